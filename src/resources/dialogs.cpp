@@ -22,6 +22,16 @@ static void RegisterMessageDialogs() {
         }});
 }
 
+static void RegisterSaverDialogs() {
+    ui::RegisterDialogTemplate(DialogDef{
+        "SSETUP", "Screen Saver Setup", 0, 0, 200, 60,
+        {
+            {ControlKind::DefPushButton, ui::IdOk, "OK", 40, 38, 50, 14, 0},
+            {ControlKind::PushButton, ui::IdCancel, "Cancel", 110, 38, 50, 14, 0},
+        }});
+}
+
 void RegisterResources() {
     RegisterMessageDialogs();
+    RegisterSaverDialogs();
 }

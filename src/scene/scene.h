@@ -1,0 +1,5 @@
+// Scene tables and scene-wide values.
+#pragma once
+#include <string>
+
+extern std::string SceneFilePath;   // path of the scene last loaded; references resolve beside it

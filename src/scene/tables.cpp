@@ -1,0 +1,3 @@
+#include "scene/scene.h"
+
+std::string SceneFilePath;

@@ -1,0 +1,217 @@
+// Run modes, runtime-size detection, the main loop's end and the private temp directory.
+#include <sys/stat.h>
+#include "app_fixture.h"
+#include "platform/sys/sys.h"
+#include "render/render.h"
+
+namespace fs = std::filesystem;
+
+class StartupTest : public AppTest {
+protected:
+    // A copy of the small stamped-slot runtime, as name in bin/.
+    std::string Runtime(const char* name) {
+        fs::path to = root / "bin" / name;
+        fs::copy_file(MRVX_STAMP_FIXTURE, to, fs::copy_options::overwrite_existing);
+        return to.string();
+    }
+    // A package: a stamped runtime with data appended.
+    std::string Package(const char* name, bool with_payload = true) {
+        std::string path = Runtime(name);
+        uint32_t size = uint32_t(fs::file_size(path));
+        EXPECT_TRUE(sys::WriteStamp(path, size));
+        if (with_payload) std::ofstream(path, std::ios::binary | std::ios::app) << "payload";
+        return path;
+    }
+    int Run(const std::string& exe, const std::string& argument) {
+        headless::QuitAfterPumps(3);
+        return WinMain(exe, argument, 1);
+    }
+};
+
+TEST_F(StartupTest, RuntimeSizeOfAnUnstampedRuntimeComesFromTheRuntimeFileBesideIt) {
+    std::string exe = Runtime("mrvx");
+    OwnExePath = exe;
+    DetectRuntimeSize();
+    EXPECT_EQ(RuntimeSize, fs::file_size(exe));
+    EXPECT_EQ(ProgramDir, (root / "bin").string() + "/");
+    EXPECT_EQ(DecideRunMode(), RunMode::Editor);
+
+    ResetProcessState();
+    fs::remove(exe);
+    OwnExePath = Runtime("renamed");
+    DetectRuntimeSize();
+    EXPECT_EQ(RuntimeSize, 0xFFFFFFFFu);
+    EXPECT_EQ(DecideRunMode(), RunMode::Editor);
+    EXPECT_TRUE(headless::MessageTexts().empty());
+}
+
+TEST_F(StartupTest, StampedRuntimeIsAPackageOnlyWithAppendedData) {
+    OwnExePath = Package("plain.scr", false);
+    DetectRuntimeSize();
+    EXPECT_EQ(RuntimeSize, fs::file_size(OwnExePath));
+    EXPECT_EQ(DecideRunMode(), RunMode::Editor);
+
+    ResetProcessState();
+    OwnExePath = Package("stars.scr");
+    CommandArgument = "/s";
+    DetectRuntimeSize();
+    EXPECT_EQ(RuntimeSize + 7, fs::file_size(OwnExePath));
+    EXPECT_EQ(DecideRunMode(), RunMode::PackagePlayer);
+    // A package registers no file types.
+    EXPECT_FALSE(fs::exists(root / "data" / "mime" / "packages" / "mrvx.xml"));
+}
+
+TEST_F(StartupTest, EmptyRuntimeFileWarnsTwiceAndStaysTheEditor) {
+    Write(root / "bin" / "mrvx", "");
+    OwnExePath = Runtime("other");
+    DetectRuntimeSize();
+    EXPECT_EQ(headless::MessageTexts(),
+              (std::vector<std::string>{"Error #34BC-45A HD is Damaged !!! \r\n",
+                                        "Joke!(but I still can`t find mrvx.exe)\r\n"}));
+    EXPECT_EQ(DecideRunMode(), RunMode::Editor);
+}
+
+TEST_F(StartupTest, RunModeTable) {
+    std::string scene = Write(root / "My Scenes" / "a b.scn", "scene");
+    Write(root / "My" / "x", "");
+    struct Case {
+        bool package;
+        std::string argument;
+        RunMode expected;
+    } cases[] = {
+        {false, "/p", RunMode::QuitAtOnce},
+        {true, "/p", RunMode::QuitAtOnce},
+        {false, "/a", RunMode::QuitAtOnce},
+        {true, "/a", RunMode::QuitAtOnce},
+        {true, "/c", RunMode::SaverSetup},
+        {false, "/c", RunMode::NoSuchFile},
+        {true, "/s", RunMode::PackagePlayer},
+        {true, "/S", RunMode::PackagePlayer},
+        {true, "/P", RunMode::PackagePlayer},   // letters are compared case-sensitively
+        {true, "", RunMode::PackagePlayer},
+        {true, scene, RunMode::PackagePlayer},
+        {false, scene, RunMode::EditorWithFile},
+        {false, "/s", RunMode::NoSuchFile},
+        {false, (root / "missing.scn").string(), RunMode::NoSuchFile},
+        {false, "", RunMode::Editor},
+    };
+    std::string editor = Runtime("mrvx");
+    std::string package = Package("show.scr");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument + (c.package ? " (package)" : " (editor)"));
+        ResetProcessState();
+        OwnExePath = c.package ? package : editor;
+        CommandArgument = c.argument;
+        DetectRuntimeSize();
+        EXPECT_EQ(DecideRunMode(), c.expected);
+    }
+}
+
+TEST_F(StartupTest, QuitSwitchesEndAtOnceWithoutAWindow) {
+    for (const char* arg : {"/p", "/a"}) {
+        for (bool package : {false, true}) {
+            SCOPED_TRACE(std::string(arg) + (package ? " package" : " editor"));
+            ResetProcessState();
+            ui::ResetAll();
+            std::string exe = package ? Package("q.scr") : Runtime("mrvx");
+            EXPECT_EQ(WinMain(exe, arg, 1), 0);
+            EXPECT_EQ(MainWindow, 0u);
+            EXPECT_TRUE(ui::TopLevelWindows().empty());
+            EXPECT_EQ(QuitRequested, 1);
+            EXPECT_TRUE(headless::Dialogs().empty());
+        }
+    }
+}
+
+TEST_F(StartupTest, SaverSwitchOnAPackageShowsOnlyTheSetupDialog) {
+    std::string exe = Package("stars.scr");
+    headless::QueuePress(ui::IdOk);
+    EXPECT_EQ(WinMain(exe, "/c", 1), 0);
+    std::vector<std::string> shown;
+    for (const auto& d : headless::Dialogs()) shown.push_back(d.name);
+    // The package cannot be read by this version yet, which it says before the dialog.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "SSETUP");
+    EXPECT_EQ(MainWindow, 0u);
+    EXPECT_TRUE(fs::exists(Config("stars.ini")));
+    EXPECT_FALSE(fs::exists(TempDir));
+}
+
+TEST_F(StartupTest, QuotedPathWithSpacesOpensTheWholeFile) {
+    std::string scene = Write(root / "My Scenes" / "a b.scn", "scene");
+    char* argv[] = {(char*)"mrvx", (char*)scene.c_str()};
+    EXPECT_EQ(JoinArguments(2, argv), scene);
+    std::string first = (root / "My Scenes" / "a").string();
+    char* split[] = {(char*)"mrvx", (char*)first.c_str(), (char*)"b.scn"};
+    EXPECT_EQ(JoinArguments(3, split), scene);
+
+    EXPECT_EQ(Run(Runtime("mrvx"), scene), 0);
+    EXPECT_EQ(CommandArgument, scene);
+    EXPECT_EQ(PackageMode, 0);
+    EXPECT_TRUE(fs::exists(Config("mrvxset.ini")));
+}
+
+TEST_F(StartupTest, MissingFileExitsSilently) {
+    EXPECT_EQ(WinMain(Runtime("mrvx"), (root / "none.scn").string(), 1), 0);
+    EXPECT_EQ(MainWindow, 0u);
+    EXPECT_TRUE(headless::Dialogs().empty());
+    EXPECT_FALSE(fs::exists(Config("mrvxset.ini")));
+}
+
+TEST_F(StartupTest, EditorRunsItsLoopAndShutsDownInOrder) {
+    EXPECT_EQ(Run(Runtime("mrvx"), ""), 0);
+    EXPECT_EQ(PackageMode, 0);
+    EXPECT_EQ(MainWindow, 0u);            // destroyed at shutdown
+    EXPECT_EQ(TheRenderContext, nullptr);
+    EXPECT_TRUE(ui::TopLevelWindows().empty());
+    EXPECT_FALSE(TempDir.empty());
+    EXPECT_FALSE(fs::exists(TempDir));
+    EXPECT_EQ(dd::CurrentMode().width, 800);
+    EXPECT_EQ(dd::CurrentMode().bits, 16);
+    EXPECT_TRUE(headless::MessageTexts().empty());
+    // Editor starts register the program's file types in the user's own data directory.
+    EXPECT_TRUE(fs::exists(root / "data" / "applications" / "mrvx-scn.desktop"));
+}
+
+TEST_F(StartupTest, PackageStartsAsPlayer) {
+    EXPECT_EQ(Run(Package("show.scr"), "/s"), 0);
+    EXPECT_EQ(PackageMode, 1);
+    EXPECT_EQ(PlayMode, 1);
+    EXPECT_TRUE(fs::exists(Config("show.ini")));
+    EXPECT_FALSE(fs::exists(Config("mrvxset.ini")));
+}
+
+TEST_F(StartupTest, CleanTempDirTouchesNothingOutsideItsOwnDirectory) {
+    std::string outside = Write(root / "keep" / "precious.txt", "keep me");
+    TempDir = sys::MakePrivateTempDir();
+    ASSERT_FALSE(TempDir.empty());
+    Write(fs::path(TempDir) / "left.bin", "x");
+    fs::create_symlink(outside, fs::path(TempDir) / "link");
+    fs::create_directory(fs::path(TempDir) / "sub");
+    Write(fs::path(TempDir) / "sub" / "inner", "y");
+    CleanTempDir();
+    EXPECT_FALSE(fs::exists(fs::path(TempDir) / "left.bin"));
+    EXPECT_FALSE(fs::is_symlink(fs::path(TempDir) / "link"));
+    EXPECT_TRUE(fs::exists(outside));
+
+    // A shared directory is never emptied, even when named as the temp directory.
+    Write(root / "tmp" / "someone-elses", "z");
+    TempDir = (root / "tmp").string() + "/";
+    chmod((root / "tmp").c_str(), 0755);
+    CleanTempDir();
+    EXPECT_TRUE(fs::exists(root / "tmp" / "someone-elses"));
+
+    // Nor is a link that points at another directory.
+    fs::create_directory_symlink(root / "keep", root / "alias");
+    TempDir = (root / "alias").string() + "/";
+    CleanTempDir();
+    EXPECT_TRUE(fs::exists(outside));
+}
+
+TEST_F(StartupTest, WaitsAreBounded) {
+    const uint32_t start = sys::Milliseconds();
+    WaitMilliseconds(20);
+    EXPECT_GE(uint32_t(sys::Milliseconds() - start), 20u);
+    WaitForPlayerWindow(-1);   // a player that never started is not waited for
+    EXPECT_TRUE(headless::MessageTexts().empty());
+}
