@@ -1,1 +1,30 @@
-int main() { return 0; }
+// mrvx-tool: batch commands over scenes, X files and packages, without a display.
+#include <cstdio>
+#include <cstring>
+#include "platform/frontend/headless/headless.h"
+
+struct ToolCommand {
+    const char* name;
+    const char* usage;
+    int (*run)(int argc, char** argv);
+};
+
+static const ToolCommand Commands[] = {
+    {nullptr, nullptr, nullptr},
+};
+
+static int Usage() {
+    std::fprintf(stderr, "usage: mrvx-tool COMMAND [ARGS]\ncommands:\n");
+    for (const ToolCommand& c : Commands)
+        if (c.name) std::fprintf(stderr, "  %s\n", c.usage);
+    return 2;
+}
+
+int main(int argc, char** argv) {
+    headless::Install();
+    if (argc < 2) return Usage();
+    for (const ToolCommand& c : Commands)
+        if (c.name && std::strcmp(c.name, argv[1]) == 0) return c.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "mrvx-tool: unknown command '%s'\n", argv[1]);
+    return Usage();
+}

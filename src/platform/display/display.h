@@ -115,6 +115,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& erro
 // PPM: binary P6 and text P3, maxval up to 65535.
 bool ReadPpm(const std::string& path, Picture& out, std::string& error);
 bool DecodePpm(const uint8_t* data, size_t size, Picture& out, std::string& error);
+// Writes the surface as an RGB PNG file; false with a reason when it cannot.
+bool WritePng(const Surface& s, const std::string& path, std::string& error);
+
 // Largest picture either reader accepts, against hostile headers.
 constexpr int kMaxPictureSide = 16384;
 
