@@ -46,6 +46,7 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, uns
 // Copy that refuses an existing target.
 bool CopyFileNew(const std::string& from, const std::string& to);
 bool MakeDirectory(const std::string& path, unsigned mode = 0755);   // existing dir is fine
+bool MakeDirectories(const std::string& path, unsigned mode = 0755); // mkdir -p
 std::string CurrentDirectory();
 bool ChangeDirectory(const std::string& path);
 

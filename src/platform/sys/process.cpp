@@ -1,0 +1,86 @@
+// Other programs: started with posix_spawn and an argument vector, never through a
+// shell, so text from scenes or settings cannot inject commands.
+#include "platform/sys/sys.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <mutex>
+
+extern char** environ;
+
+namespace sys {
+
+namespace {
+
+int ExitCodeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);   // as a shell reports it
+    return -1;
+}
+
+// Documents are opened without waiting; their launchers are reaped on later calls so
+// they do not stay zombies.
+std::mutex g_unwaited_mutex;
+std::vector<pid_t> g_unwaited;
+
+void ReapUnwaited() {
+    std::lock_guard lock(g_unwaited_mutex);
+    std::erase_if(g_unwaited, [](pid_t pid) { return !ProcessRunning(pid); });
+}
+
+}  // namespace
+
+pid_t StartProcess(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty()) return -1;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    // glibc reports a failed exec through the return value.
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+    return pid;
+}
+
+bool ProcessRunning(pid_t pid) {
+    if (pid <= 0) return false;
+    int status;
+    pid_t r;
+    do r = waitpid(pid, &status, WNOHANG);
+    while (r < 0 && errno == EINTR);
+    return r == 0;
+}
+
+bool WaitProcess(pid_t pid, uint32_t timeout_ms, int* exit_code) {
+    if (pid <= 0) return false;
+    const uint32_t start = Milliseconds();
+    for (;;) {
+        int status;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            if (exit_code) *exit_code = ExitCodeOf(status);
+            return true;
+        }
+        if (r < 0 && errno != EINTR) return false;   // not our child, or reaped already
+        uint32_t elapsed = Milliseconds() - start;
+        if (elapsed >= timeout_ms) return false;
+        uint32_t left = timeout_ms - elapsed;
+        SleepMilliseconds(left < 10 ? left : 10);
+    }
+}
+
+bool OpenDocument(const std::string& path_or_url) {
+    ReapUnwaited();
+    if (path_or_url.empty()) return false;
+    // A name starting with "-" would read as an option.
+    std::string arg = path_or_url[0] == '-' ? "./" + path_or_url : path_or_url;
+    pid_t pid = StartProcess({"xdg-open", arg});
+    if (pid < 0) return false;
+    std::lock_guard lock(g_unwaited_mutex);
+    g_unwaited.push_back(pid);
+    return true;
+}
+
+}  // namespace sys

@@ -1,0 +1,143 @@
+#include "platform/sys/sys.h"
+#include "platform/sys/scratch.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+using sys_test::ReadText;
+using sys_test::Scratch;
+using sys_test::WriteText;
+
+size_t EntryCount(const std::string& dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+    return n;
+}
+
+TEST(Files, KindsAndSizes) {
+    Scratch s;
+    WriteText(s / "five", "12345");
+    WriteText(s / "empty", "");
+    std::filesystem::create_directory(s / "dir");
+    mkfifo((s / "fifo").c_str(), 0600);
+
+    EXPECT_TRUE(sys::PathExists(s / "five"));
+    EXPECT_TRUE(sys::PathExists(s / "dir"));
+    EXPECT_FALSE(sys::PathExists(s / "missing"));
+    EXPECT_TRUE(sys::IsRegularFile(s / "five"));
+    EXPECT_FALSE(sys::IsRegularFile(s / "dir"));
+    EXPECT_TRUE(sys::IsDirectory(s / "dir"));
+    EXPECT_FALSE(sys::IsDirectory(s / "five"));
+
+    EXPECT_EQ(sys::FileSize32(s / "five"), 5u);
+    EXPECT_EQ(sys::FileSize32(s / "empty"), 0u);
+    EXPECT_EQ(sys::FileSize32(s / "missing"), sys::kNoFileSize);
+    EXPECT_EQ(sys::FileSize32(s / "dir"), sys::kNoFileSize);
+    EXPECT_EQ(sys::FileSize32(s / "fifo"), sys::kNoFileSize);   // and does not block
+}
+
+TEST(Files, FileSizeOfHugeSparseFileStaysDistinctFromMissing) {
+    Scratch s;
+    WriteText(s / "big", "");
+    // 4 GiB + 3 bytes: the low 32 bits alone would say 3.
+    if (truncate((s / "big").c_str(), (off_t(1) << 32) + 3) != 0) GTEST_SKIP() << "no sparse files";
+    EXPECT_EQ(sys::FileSize32(s / "big"), sys::kNoFileSize - 1);
+}
+
+TEST(Files, ReadFileBytesHonoursOffsetAndLimit) {
+    Scratch s;
+    WriteText(s / "digits", "0123456789");
+    std::vector<uint8_t> out{42};
+    ASSERT_TRUE(sys::ReadFileBytes(s / "digits", out, 3, 4));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "3456");
+    ASSERT_TRUE(sys::ReadFileBytes(s / "digits", out, 8));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "89");
+    ASSERT_TRUE(sys::ReadFileBytes(s / "digits", out, 20));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(sys::ReadFileBytes(s / "missing", out));
+    EXPECT_FALSE(sys::ReadFileBytes(s.dir(), out));
+}
+
+TEST(WriteFileAtomic, ReplacesContentAndAppliesMode) {
+    Scratch s;
+    const std::string target = s / "out.ini";
+    ASSERT_TRUE(sys::WriteFileAtomic(target, "first", 5, 0600));
+    ASSERT_TRUE(sys::WriteFileAtomic(target, "second!", 7, 0640));
+    EXPECT_EQ(ReadText(target), "second!");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(EntryCount(s.dir()), 1u);   // no temporary left beside it
+
+    const std::string longest = s / std::string(255, 'n');   // the longest allowed name
+    ASSERT_TRUE(sys::WriteFileAtomic(longest, "long", 4));
+    EXPECT_EQ(ReadText(longest), "long");
+}
+
+TEST(WriteFileAtomic, FailureKeepsOldStateAndLeavesNoTemporary) {
+    Scratch s;
+    // Target is a directory: the rename fails after the temporary was written.
+    std::filesystem::create_directory(s / "taken");
+    WriteText(s / "taken/inner", "keep");
+    EXPECT_FALSE(sys::WriteFileAtomic(s / "taken", "new", 3));
+    EXPECT_EQ(ReadText(s / "taken/inner"), "keep");
+    EXPECT_EQ(EntryCount(s.dir()), 1u);
+
+    EXPECT_FALSE(sys::WriteFileAtomic(s / "missing/dir/file", "new", 3));
+    EXPECT_FALSE(sys::WriteFileAtomic(s.dir() + "/", "new", 3));
+}
+
+TEST(WriteFileAtomic, UnwritableDirectoryKeepsOldFile) {
+    Scratch s;
+    std::filesystem::create_directory(s / "ro");
+    WriteText(s / "ro/file", "old");
+    chmod((s / "ro").c_str(), 0555);
+    if (access((s / "ro").c_str(), W_OK) == 0) GTEST_SKIP() << "permissions not enforced (root)";
+    EXPECT_FALSE(sys::WriteFileAtomic(s / "ro/file", "new", 3));
+    EXPECT_EQ(ReadText(s / "ro/file"), "old");
+}
+
+TEST(CopyFileNew, CopiesButNeverOverwrites) {
+    Scratch s;
+    WriteText(s / "src", std::string(100000, 'q'), 0750);
+    ASSERT_TRUE(sys::CopyFileNew(s / "src", s / "dst"));
+    EXPECT_EQ(ReadText(s / "dst"), std::string(100000, 'q'));
+    struct stat st;
+    ASSERT_EQ(stat((s / "dst").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+
+    WriteText(s / "existing", "mine");
+    EXPECT_FALSE(sys::CopyFileNew(s / "src", s / "existing"));
+    EXPECT_EQ(ReadText(s / "existing"), "mine");
+
+    EXPECT_FALSE(sys::CopyFileNew(s / "missing", s / "dst2"));
+    EXPECT_FALSE(sys::CopyFileNew(s.dir(), s / "dst3"));
+    EXPECT_FALSE(sys::PathExists(s / "dst2"));
+    EXPECT_FALSE(sys::PathExists(s / "dst3"));
+}
+
+TEST(Directories, MakeAndChange) {
+    Scratch s;
+    EXPECT_TRUE(sys::MakeDirectory(s / "one"));
+    EXPECT_TRUE(sys::MakeDirectory(s / "one"));   // existing is fine
+    EXPECT_FALSE(sys::MakeDirectory(s / "no/parent"));
+    EXPECT_TRUE(sys::MakeDirectories(s / "a/b//c/"));
+    EXPECT_TRUE(sys::IsDirectory(s / "a/b/c"));
+    WriteText(s / "file", "");
+    EXPECT_FALSE(sys::MakeDirectory(s / "file"));
+    EXPECT_FALSE(sys::MakeDirectories(s / "file/sub"));
+
+    const std::string before = sys::CurrentDirectory();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(sys::ChangeDirectory(s / "a/b"));
+    EXPECT_EQ(sys::CurrentDirectory(), s / "a/b");
+    EXPECT_FALSE(sys::ChangeDirectory(s / "missing"));
+    ASSERT_TRUE(sys::ChangeDirectory(before));
+}
+
+}  // namespace
