@@ -119,6 +119,7 @@ void SetCapture(Window w);
 void ReleaseCapture();
 Window GetCapture();
 std::vector<Window> TopLevelWindows();     // in creation order
+std::vector<Window> ChildWindows(Window w);   // direct children, in creation order
 
 // ---- the message queue -------------------------------------------------------------------
 intptr_t SendMessage(Window w, uint32_t kind, uintptr_t wparam = 0, intptr_t lparam = 0);
@@ -253,7 +254,7 @@ int ShowCursor(bool show);              // display counter; shown while >= 0
 bool IsCursorShown();
 void SetCursorPos(int x, int y);        // screen coordinates of the display mode
 void GetCursorPos(int* x, int* y);
-enum class Cursor : uint8_t { Arrow, Wait, Cross, SizeAll, Hand };
+enum class Cursor : uint8_t { None, Arrow, Wait, Cross, SizeAll, Hand };   // None hides it
 Cursor SetCursor(Cursor c);             // returns the previous shape
 Cursor CurrentCursor();
 void Beep(unsigned frequency, unsigned duration_ms);
