@@ -129,8 +129,14 @@ void PreparePackage() {
     }
 }
 
+// A drag moves its frame only while mouse messages keep arriving.
 void IdleStep() {
     if (!TheRenderContext) return;
+    rm::Frame* picked = PickedFrame.get();
+    if (!picked) return;
+    rm::Frame* scene = TheRenderContext->scene.get();
+    if (LeftDragActive) picked->SetRotation(scene, 0, 1, 0, 0);
+    if (RightDragActive) picked->SetVelocity(scene, 0, 0, 0, false);
 }
 
 int RunMainLoop(ui::Accel accelerators) {
@@ -159,10 +165,18 @@ int RunMainLoop(ui::Accel accelerators) {
 }
 
 void ShutDown() {
-    if (TheRenderContext) {
-        TheRenderContext->back_buffer.reset();
-        TheRenderContext->primary.reset();
-        delete TheRenderContext;
+    ClearSelection();
+    if (RenderContext* rc = TheRenderContext) {
+        rc->scene.reset();
+        rc->camera.reset();
+        rc->viewport.reset();
+        rc->device.reset();
+    }
+    ReleaseSelectionBox();
+    if (RenderContext* rc = TheRenderContext) {
+        rc->back_buffer.reset();
+        rc->primary.reset();
+        delete rc;
         TheRenderContext = nullptr;
     }
     CleanTempDir();

@@ -2,6 +2,7 @@
 // tool bars.
 #pragma once
 #include <cstdint>
+#include "platform/rm/rm.h"
 #include "platform/ui/ui.h"
 
 // Mouse drags.
@@ -12,3 +13,9 @@ extern int RightDragActive;
 
 // The main window's procedure: every menu item, key and mouse action arrives here.
 intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+
+// Selection: the frame under the last click, the one being worked on, and their box.
+extern rm::Ref<rm::Frame> PickedFrame;
+extern rm::Ref<rm::Frame> SelectedFrame;
+void ClearSelection();
+void ReleaseSelectionBox();

@@ -3,11 +3,16 @@
 #include <cstdint>
 #include <string>
 #include "platform/display/display.h"
+#include "platform/rm/rm.h"
 #include "platform/ui/ui.h"
 
 // One instance for the main window; reached through TheRenderContext and the window's
 // user data.
 struct RenderContext {
+    rm::Ref<rm::Frame> scene;
+    rm::Ref<rm::Frame> camera;
+    rm::Ref<rm::Device> device;
+    rm::Ref<rm::Viewport> viewport;
     ui::Window window = 0;
     dd::SurfaceRef primary;
     dd::SurfaceRef back_buffer;

@@ -8,7 +8,9 @@
 #include "app/app.h"
 #include "platform/display/display.h"
 #include "platform/frontend/headless/headless.h"
+#include "platform/sys/sys.h"
 #include "platform/ui/ui.h"
+#include "resources/resources.h"
 
 class AppTest : public ::testing::Test {
 protected:
@@ -26,6 +28,8 @@ protected:
         ui::ResetAll();
         headless::Install();
         dd::ClearRefusedModes();
+        RegisterResources();
+        sys::ConfigDir();
     }
     void TearDown() override {
         ui::ResetAll();

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include "app_fixture.h"
 #include "platform/sys/sys.h"
+#include "editor/editor.h"
 #include "render/render.h"
 
 namespace fs = std::filesystem;
@@ -52,6 +53,7 @@ TEST_F(StartupTest, StampedRuntimeIsAPackageOnlyWithAppendedData) {
     EXPECT_EQ(DecideRunMode(), RunMode::Editor);
 
     ResetProcessState();
+    fs::remove_all(root / "data");
     OwnExePath = Package("stars.scr");
     CommandArgument = "/s";
     DetectRuntimeSize();
@@ -214,4 +216,50 @@ TEST_F(StartupTest, WaitsAreBounded) {
     EXPECT_GE(uint32_t(sys::Milliseconds() - start), 20u);
     WaitForPlayerWindow(-1);   // a player that never started is not waited for
     EXPECT_TRUE(headless::MessageTexts().empty());
+}
+
+class MainLoopTest : public AppTest {
+protected:
+    rm::Ref<rm::Frame> spinning;
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(RegisterViewerClass());
+        ASSERT_NE(CreateMainWindow(1), 0u);
+        TheRenderContext->scene = rm::CreateFrame(nullptr);
+        spinning = rm::CreateFrame(TheRenderContext->scene.get());
+        spinning->SetRotation(TheRenderContext->scene.get(), 0, 1, 0, 0.5f);
+        PickedFrame = spinning;
+        LeftDragActive = 1;
+    }
+    void TearDown() override {
+        LeftDragActive = 0;
+        ShutDown();
+        AppTest::TearDown();
+    }
+    float Spin() {
+        rm::Vector axis;
+        float angle = 0;
+        spinning->GetRotation(TheRenderContext->scene.get(), axis, angle);
+        return angle;
+    }
+};
+
+TEST_F(MainLoopTest, IdleTurnStopsADragSpinButABusyTurnDoesNot) {
+    ui::PostMessage(MainWindow, ui::MsgPaint);
+    headless::QuitAfterPumps(2);   // one busy turn, then quit
+    RunMainLoop(0);
+    EXPECT_FLOAT_EQ(Spin(), 0.5f);
+    EXPECT_TRUE(TheRenderContext->primary->ready_to_present);   // still rendered
+
+    headless::QuitAfterPumps(2);   // one idle turn, then quit
+    RunMainLoop(0);
+    EXPECT_FLOAT_EQ(Spin(), 0.0f);
+}
+
+TEST_F(MainLoopTest, MinimisedWindowRendersNothing) {
+    ui::SetMinimized(MainWindow, true);
+    headless::QuitAfterPumps(3);
+    RunMainLoop(0);
+    EXPECT_FALSE(TheRenderContext->primary->ready_to_present);
+    EXPECT_FLOAT_EQ(Spin(), 0.5f);
 }

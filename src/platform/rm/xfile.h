@@ -64,4 +64,11 @@ bool WriteFile(const std::string& path, const Document& doc, Format format, std:
 // Every texture name of the document, in file order (duplicates kept).
 std::vector<std::string> TextureNames(const Document& doc);
 
+// Box around every vertex moved by the frame matrices up the tree; false when there are
+// no vertices.
+bool BoundingBox(const Document& doc, Vec3& min, Vec3& max);
+
+// The JSON report of "mrvx-tool xinfo" for a document read from file.
+std::string XInfoJson(const Document& doc, const std::string& file);
+
 }  // namespace rm::x

@@ -1,0 +1,761 @@
+// X file reader: header, MSZIP inflation, one lexer for text and binary token streams,
+// and a parser that keeps the templates the scene graph needs and skips the rest.
+#include "platform/rm/xfile.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace rm::x {
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr uint64_t kMaxInflated = 256u << 20;
+constexpr const char* kCutShort = "X file is cut short";
+
+// Binary token values.
+enum : uint16_t {
+    kName = 1, kString = 2, kInteger = 3, kGuid = 5, kIntegerList = 6, kFloatList = 7,
+    kOBrace = 10, kCBrace = 11, kOParen = 12, kCParen = 13, kOBracket = 14, kCBracket = 15,
+    kOAngle = 16, kCAngle = 17, kDot = 18, kComma = 19, kSemicolon = 20, kTemplate = 31,
+    kWord = 40, kDword = 41, kFloat = 42, kDouble = 43, kChar = 44, kUchar = 45, kSword = 46,
+    kSdword = 47, kVoid = 48, kLpstr = 49, kUnicode = 50, kCstring = 51, kArray = 52,
+};
+
+uint16_t Le16(const char* p) { uint16_t v; std::memcpy(&v, p, 2); return v; }  // x86/ARM: LE
+uint32_t Le32(const char* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+static_assert(std::endian::native == std::endian::little, "X file fields are read in place");
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// MSZIP: a 32-bit total size (the 16-byte header included), then blocks of
+// {u16 inflated size, u16 stored size, "CK", raw deflate}. Each block is inflated with
+// the output so far as its dictionary, which is how the writer compressed it.
+bool Inflate(const uint8_t* data, size_t size, std::vector<char>& out, std::string& error) {
+    if (size < 20) { error = kCutShort; return false; }
+    uint64_t total = Le32(reinterpret_cast<const char*>(data + 16));
+    if (total < 16 || total - 16 > kMaxInflated) {
+        error = "compressed X file claims an unreasonable size (" + std::to_string(total) + " bytes)";
+        return false;
+    }
+    const size_t want = size_t(total - 16);
+    out.assign(want, 0);
+    size_t have = 0, pos = 20;
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) { error = "cannot start inflating"; return false; }
+    bool ok = true;
+    while (have < want) {
+        if (size - pos < 6) { error = kCutShort; ok = false; break; }
+        const char* b = reinterpret_cast<const char*>(data + pos);
+        size_t block_out = Le16(b), block_in = Le16(b + 2);
+        if (block_in < 2 || b[4] != 'C' || b[5] != 'K') {
+            error = "compressed X file has a damaged block header"; ok = false; break;
+        }
+        if (block_in - 2 > size - pos - 6) { error = kCutShort; ok = false; break; }
+        if (block_out == 0 || block_out > want - have) {
+            error = "compressed X file block is larger than the file"; ok = false; break;
+        }
+        inflateReset(&zs);
+        if (have > 0) {
+            size_t dict = std::min<size_t>(have, 32768);
+            inflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(out.data() + have - dict), uInt(dict));
+        }
+        zs.next_in = const_cast<Bytef*>(data + pos + 6);
+        zs.avail_in = uInt(block_in - 2);
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + have);
+        zs.avail_out = uInt(block_out);
+        int rc = inflate(&zs, Z_FINISH);
+        if (rc != Z_STREAM_END || zs.avail_out != 0) {
+            error = "compressed X file is damaged (block at byte " + std::to_string(pos) + ")";
+            ok = false; break;
+        }
+        have += block_out;
+        pos += 6 + (block_in - 2);
+    }
+    inflateEnd(&zs);
+    return ok;
+}
+
+enum class T { End, Name, String, Data, OBrace, CBrace, Guid, Template, Other, Error };
+
+struct Token {
+    T kind = T::End;
+    std::string_view text;  // names, strings, raw text of text-mode numbers
+};
+
+// One lexer for both encodings; numbers are pulled one at a time by the parser so a
+// binary list may carry any run of fields.
+struct Lexer {
+    const char* p = nullptr;
+    const char* end = nullptr;
+    bool binary = false;
+    bool f64 = false;
+    uint32_t list_left = 0;  // values left in the current binary list
+    bool list_float = false;
+    std::string error;
+
+    bool Fail(std::string msg) { if (error.empty()) error = std::move(msg); return false; }
+    size_t Remaining() const { return size_t(end - p); }
+
+    static bool Delim(char c) {
+        switch (c) {
+        case ' ': case '\t': case '\r': case '\n': case '\f': case '\v':
+        case '{': case '}': case '(': case ')': case '[': case ']': case '<': case '>':
+        case ',': case ';': case '"': return true;
+        default: return false;
+        }
+    }
+
+    // Whitespace and comments; with seps also ',' and ';' which are loose in real files.
+    void SkipText(bool seps) {
+        while (p < end) {
+            char c = *p;
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' ||
+                (seps && (c == ',' || c == ';'))) {
+                ++p;
+            } else if (c == '#' || (c == '/' && end - p > 1 && p[1] == '/')) {
+                const void* nl = std::memchr(p, '\n', size_t(end - p));
+                p = nl ? static_cast<const char*>(nl) + 1 : end;
+            } else {
+                break;
+            }
+        }
+    }
+
+    Token Next() { return binary ? NextBinary() : NextText(); }
+
+    Token NextText() {
+        SkipText(true);
+        if (p >= end) return {T::End, {}};
+        const char* s = p;
+        char c = *p;
+        switch (c) {
+        case '{': ++p; return {T::OBrace, {}};
+        case '}': ++p; return {T::CBrace, {}};
+        case '"': {
+            const void* q = std::memchr(p + 1, '"', size_t(end - p - 1));
+            if (!q) { Fail(kCutShort); return {T::Error, {}}; }
+            p = static_cast<const char*>(q) + 1;
+            return {T::String, std::string_view(s + 1, size_t(p - s - 2))};
+        }
+        case '<': {
+            const void* q = std::memchr(p, '>', size_t(end - p));
+            if (!q) { Fail(kCutShort); return {T::Error, {}}; }
+            p = static_cast<const char*>(q) + 1;
+            return {T::Guid, {}};
+        }
+        case '(': case ')': case '[': case ']': case '>': ++p; return {T::Other, {}};
+        default: break;
+        }
+        while (p < end && !Delim(*p)) ++p;
+        std::string_view word(s, size_t(p - s));
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') return {T::Data, word};
+        if (word == "template") return {T::Template, word};
+        return {T::Name, word};
+    }
+
+    bool Need(size_t n) {
+        if (Remaining() < n) return Fail(kCutShort);
+        return true;
+    }
+
+    Token NextBinary() {
+        if (list_left) {  // rest of a list the parser did not want
+            p += size_t(list_left) * (list_float ? (f64 ? 8 : 4) : 4);
+            list_left = 0;
+        }
+        for (;;) {
+            if (p >= end) return {T::End, {}};
+            if (!Need(2)) return {T::Error, {}};
+            uint16_t tok = Le16(p);
+            p += 2;
+            switch (tok) {
+            case kName: case kString: {
+                if (!Need(4)) return {T::Error, {}};
+                uint32_t n = Le32(p);
+                p += 4;
+                if (!Need(n)) return {T::Error, {}};
+                std::string_view text(p, n);
+                p += n;
+                if (tok == kName) return {T::Name, text};
+                // A string carries its own terminator token.
+                if (Remaining() >= 2 && (Le16(p) == kSemicolon || Le16(p) == kComma)) p += 2;
+                return {T::String, text};
+            }
+            case kInteger:
+                if (!Need(4)) return {T::Error, {}};
+                p += 4;
+                return {T::Data, {}};
+            case kGuid:
+                if (!Need(16)) return {T::Error, {}};
+                p += 16;
+                return {T::Guid, {}};
+            case kIntegerList: case kFloatList: {
+                if (!Need(4)) return {T::Error, {}};
+                uint64_t n = Le32(p);
+                p += 4;
+                uint64_t bytes = n * (tok == kFloatList ? (f64 ? 8 : 4) : 4);
+                if (bytes > Remaining()) { Fail(kCutShort); return {T::Error, {}}; }
+                p += bytes;
+                return {T::Data, {}};
+            }
+            case kOBrace: return {T::OBrace, {}};
+            case kCBrace: return {T::CBrace, {}};
+            case kComma: case kSemicolon: continue;
+            case kTemplate: return {T::Template, {}};
+            case kOParen: case kCParen: case kOBracket: case kCBracket: case kOAngle:
+            case kCAngle: case kDot: case kWord: case kDword: case kFloat: case kDouble:
+            case kChar: case kUchar: case kSword: case kSdword: case kVoid: case kLpstr:
+            case kUnicode: case kCstring: case kArray:
+                return {T::Other, {}};
+            default:
+                Fail("X file has an unknown binary token " + std::to_string(tok));
+                return {T::Error, {}};
+            }
+        }
+    }
+
+    // The next value of a binary integer or float list (opening a new list as needed).
+    bool NextBinaryValue(double& v) {
+        while (!list_left) {
+            if (!Need(2)) return false;
+            uint16_t tok = Le16(p);
+            if (tok == kComma || tok == kSemicolon) { p += 2; continue; }
+            if (tok == kInteger) {
+                if (!Need(6)) return false;
+                v = Le32(p + 2);
+                p += 6;
+                return true;
+            }
+            if (tok != kIntegerList && tok != kFloatList) return Fail("X file has a token where a number belongs");
+            if (!Need(6)) return false;
+            uint64_t n = Le32(p + 2);
+            list_float = tok == kFloatList;
+            p += 6;
+            if (n * (list_float ? (f64 ? 8 : 4) : 4) > Remaining()) return Fail(kCutShort);
+            list_left = uint32_t(n);
+        }
+        --list_left;
+        if (!list_float) {
+            v = Le32(p);
+            p += 4;
+        } else if (f64) {
+            std::memcpy(&v, p, 8);
+            p += 8;
+        } else {
+            float f;
+            std::memcpy(&f, p, 4);
+            v = f;
+            p += 4;
+        }
+        return true;
+    }
+
+    bool ReadFloat(float& out) {
+        if (binary) {
+            double d;
+            if (!NextBinaryValue(d)) return false;
+            if (list_float && f64 && std::fabs(d) > FLT_MAX) d = d > 0 ? INFINITY : -INFINITY;
+            out = float(d);
+            return true;
+        }
+        SkipText(true);
+        if (p >= end) return Fail(kCutShort);
+        const char* s = p;
+        if (*s == '+') ++s;
+        auto r = std::from_chars(s, end, out);
+        if (r.ec == std::errc::result_out_of_range) {
+            out = 0;  // denormals and overflow: keep going, the value is junk anyway
+        } else if (r.ec != std::errc()) {
+            return Fail("X file has \"" + std::string(p, std::find_if(p, end, Delim)) + "\" where a number belongs");
+        }
+        p = r.ptr;
+        // Old exporters print NaN as "1.#QNAN0" or "-1.#IND00".
+        if (p < end && *p == '#') {
+            out = 0;
+            while (p < end && !Delim(*p)) ++p;
+        }
+        return true;
+    }
+
+    bool ReadUInt(uint32_t& out) {
+        double d;
+        if (binary) {
+            if (!NextBinaryValue(d)) return false;
+        } else {
+            SkipText(true);
+            if (p >= end) return Fail(kCutShort);
+            // Plain digits are the common case and worth a loop of their own.
+            const char* q = p;
+            uint64_t u = 0;
+            while (q < end && *q >= '0' && *q <= '9' && u <= UINT32_MAX) u = u * 10 + uint64_t(*q++ - '0');
+            if (q > p && (q == end || Delim(*q))) {
+                if (u > UINT32_MAX) return Fail("X file has a count out of range: " + std::string(p, q));
+                p = q;
+                out = uint32_t(u);
+                return true;
+            }
+            // Some exporters write counts as floats.
+            float f;
+            if (!ReadFloat(f)) return false;
+            d = f;
+        }
+        if (!(d >= 0 && d <= double(UINT32_MAX))) return Fail("X file has a negative or huge count or index");
+        out = uint32_t(d);
+        return true;
+    }
+
+    bool ReadString(std::string& out) {
+        Token t = Next();
+        if (t.kind == T::String || t.kind == T::Name) {
+            out.assign(t.text);
+            return true;
+        }
+        if (t.kind == T::Error) return false;
+        return Fail(t.kind == T::End ? kCutShort : "X file has no string where a string belongs");
+    }
+
+    // A count of records, each at least per_item values: refuse counts the rest of the
+    // input cannot hold before anything is allocated for them.
+    bool ReadCount(uint32_t& n, uint64_t per_item, const char* what) {
+        if (!ReadUInt(n)) return false;
+        // A binary value takes 4 bytes at least; a text value a digit and a separator.
+        uint64_t min_bytes = uint64_t(n) * per_item * (binary ? 4 : 2);
+        if (min_bytes > Remaining() + 1)
+            return Fail(std::string(kCutShort) + " (" + std::to_string(n) + " " + what + " announced)");
+        return true;
+    }
+};
+
+// Text exporters write paths as C string literals ("maps\\wood.bmp"); the file means
+// one backslash each.
+void UndoubleBackslashes(std::string& s) {
+    size_t w = 0;
+    for (size_t r = 0; r < s.size(); ++r) {
+        s[w++] = s[r];
+        if (s[r] == '\\' && r + 1 < s.size() && s[r + 1] == '\\') ++r;
+    }
+    s.resize(w);
+}
+
+struct PendingRef {
+    std::vector<uint32_t> frame_path;
+    size_t mesh = 0, material = 0;
+};
+
+struct Parser {
+    Lexer lx;
+    std::vector<Material> top_materials;
+    std::vector<PendingRef> pending;
+    std::vector<uint32_t> path;  // child indices from the root to the frame being read
+
+    bool Fail(std::string msg) { return lx.Fail(std::move(msg)); }
+
+    // "Type [name] [<guid>] {" after the type name.
+    bool Header(std::string_view type, std::string& name) {
+        for (;;) {
+            Token t = lx.Next();
+            switch (t.kind) {
+            case T::OBrace: return true;
+            case T::Name: case T::Data: if (name.empty()) name.assign(t.text); break;
+            case T::Guid: break;
+            case T::Error: return false;
+            case T::End: return Fail(kCutShort);
+            default: return Fail("X file has no '{' after " + std::string(type));
+            }
+        }
+    }
+
+    // Brace matching without recursion, so deep nesting in unknown data costs nothing.
+    bool SkipBody() {
+        if (!lx.binary) return SkipTextBody();
+        size_t open = 1;
+        while (open) {
+            Token t = lx.Next();
+            if (t.kind == T::OBrace) ++open;
+            else if (t.kind == T::CBrace) --open;
+            else if (t.kind == T::Error) return false;
+            else if (t.kind == T::End) return Fail(kCutShort);
+        }
+        return true;
+    }
+
+    // The text form of SkipBody as one character scan: the same tokens (strings, and
+    // comments where a token starts) without cutting out each word.
+    bool SkipTextBody() {
+        static constexpr auto kSpecial = [] {
+            std::array<bool, 256> t{};
+            for (unsigned char c : {'{', '}', '"', '#', '/'}) t[c] = true;
+            return t;
+        }();
+        size_t open = 1;
+        const char*& p = lx.p;
+        const char* end = lx.end;
+        // p[-1] exists throughout: the body starts after its '{'.
+        while (p < end) {
+            while (p < end && !kSpecial[static_cast<unsigned char>(*p)]) ++p;
+            if (p >= end) break;
+            char c = *p;
+            if (c == '{') {
+                ++open;
+            } else if (c == '}') {
+                if (--open == 0) {
+                    ++p;
+                    return true;
+                }
+            } else if (c == '"') {
+                const void* q = std::memchr(p + 1, '"', size_t(end - p - 1));
+                if (!q) break;
+                p = static_cast<const char*>(q);
+            } else if (Lexer::Delim(p[-1]) && (c == '#' || (end - p > 1 && p[1] == '/'))) {
+                const void* nl = std::memchr(p, '\n', size_t(end - p));
+                if (!nl) break;
+                p = static_cast<const char*>(nl);
+            }
+            ++p;
+        }
+        return Fail(kCutShort);
+    }
+
+    bool SkipTemplate() {
+        for (;;) {
+            Token t = lx.Next();
+            if (t.kind == T::OBrace) return SkipBody();
+            if (t.kind == T::Error) return false;
+            if (t.kind == T::End) return Fail(kCutShort);
+        }
+    }
+
+    // A reference "{ Name [<guid>] }" whose '{' was read.
+    bool Reference(std::string& name) {
+        for (;;) {
+            Token t = lx.Next();
+            if (t.kind == T::CBrace) return true;
+            if (t.kind == T::Name && name.empty()) name.assign(t.text);
+            else if (t.kind == T::Error) return false;
+            else if (t.kind == T::End) return Fail(kCutShort);
+            else if (t.kind != T::Guid) return Fail("X file has a damaged reference");
+        }
+    }
+
+    enum class Ctx { None, Frame, Mesh, MaterialList, Material };
+
+    // The nested objects of an object whose fields were read, up to its '}'. Stray values
+    // between objects are ignored: exporters disagree on trailing separators and extras.
+    bool Children(Ctx ctx, void* target, int depth, bool top = false) {
+        if (depth > kMaxDepth) return Fail("X file nests objects more than " + std::to_string(kMaxDepth) + " deep");
+        for (;;) {
+            Token t = lx.Next();
+            switch (t.kind) {
+            case T::End:
+                if (top) return true;
+                return Fail(kCutShort);
+            case T::Error: return false;
+            case T::CBrace:
+                if (top) break;  // some exporters close the last frame twice
+                return true;
+            case T::Template:
+                if (!SkipTemplate()) return false;
+                break;
+            case T::OBrace: {
+                std::string ref;
+                if (!Reference(ref)) return false;
+                if (ctx == Ctx::MaterialList) {
+                    Mesh& mesh = *static_cast<Mesh*>(target);
+                    Material m;
+                    m.name = std::move(ref);
+                    mesh.materials.push_back(std::move(m));
+                    pending.push_back({path, current_mesh, mesh.materials.size() - 1});
+                }
+                break;
+            }
+            case T::Name: {
+                std::string_view type = t.text;
+                std::string name;
+                if (!Header(type, name)) return false;
+                if (!Object(ctx, target, type, std::move(name), depth + 1)) return false;
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+
+    bool Object(Ctx ctx, void* target, std::string_view type, std::string name, int depth) {
+        if (depth > kMaxDepth) return Fail("X file nests objects more than " + std::to_string(kMaxDepth) + " deep");
+        if (ctx == Ctx::Frame) {
+            Frame& f = *static_cast<Frame*>(target);
+            if (SameName(type, "Frame")) {
+                f.children.emplace_back();
+                Frame& child = f.children.back();
+                child.name = std::move(name);
+                path.push_back(uint32_t(f.children.size() - 1));
+                bool ok = Children(Ctx::Frame, &child, depth);
+                path.pop_back();
+                return ok;
+            }
+            if (SameName(type, "FrameTransformMatrix")) {
+                for (float& v : f.matrix)
+                    if (!lx.ReadFloat(v)) return false;
+                return Children(Ctx::None, nullptr, depth);
+            }
+            if (SameName(type, "Mesh")) {
+                f.meshes.emplace_back();
+                Mesh& m = f.meshes.back();
+                m.name = std::move(name);
+                current_mesh = f.meshes.size() - 1;
+                return ReadMesh(m, depth);
+            }
+            if (SameName(type, "Material") && path.empty()) {
+                Material m;
+                m.name = std::move(name);
+                if (!ReadMaterial(m, depth)) return false;
+                top_materials.push_back(std::move(m));
+                return true;
+            }
+        } else if (ctx == Ctx::Mesh) {
+            Mesh& m = *static_cast<Mesh*>(target);
+            if (SameName(type, "MeshNormals")) return ReadNormals(m, depth);
+            if (SameName(type, "MeshTextureCoords")) return ReadUvs(m, depth);
+            if (SameName(type, "MeshVertexColors")) return ReadColors(m, depth);
+            if (SameName(type, "MeshMaterialList")) return ReadMaterialList(m, depth);
+        } else if (ctx == Ctx::MaterialList) {
+            if (SameName(type, "Material")) {
+                Mesh& mesh = *static_cast<Mesh*>(target);
+                Material m;
+                m.name = std::move(name);
+                if (!ReadMaterial(m, depth)) return false;
+                mesh.materials.push_back(std::move(m));
+                return true;
+            }
+        } else if (ctx == Ctx::Material) {
+            if (SameName(type, "TextureFilename")) {
+                std::string file;
+                if (!lx.ReadString(file)) return false;
+                if (!lx.binary) UndoubleBackslashes(file);
+                // An empty name is how some exporters say "no texture".
+                if (!file.empty()) static_cast<Material*>(target)->textures.push_back(std::move(file));
+                return Children(Ctx::None, nullptr, depth);
+            }
+        }
+        return SkipBody();
+    }
+
+    bool ReadMesh(Mesh& m, int depth) {
+        uint32_t nv, nf;
+        if (!lx.ReadCount(nv, 3, "vertices")) return false;
+        m.vertices.resize(nv);
+        for (Vec3& v : m.vertices)
+            if (!lx.ReadFloat(v.x) || !lx.ReadFloat(v.y) || !lx.ReadFloat(v.z)) return false;
+        if (!lx.ReadCount(nf, 1, "faces")) return false;
+        m.faces.resize(nf);
+        for (uint32_t i = 0; i < nf; ++i) {
+            uint32_t k;
+            if (!lx.ReadCount(k, 1, "face vertices")) return false;
+            auto& face = m.faces[i];
+            face.resize(k);
+            for (uint32_t& idx : face) {
+                if (!lx.ReadUInt(idx)) return false;
+                if (idx >= nv)
+                    return Fail("face " + std::to_string(i) + " names vertex " + std::to_string(idx) + " of " + std::to_string(nv));
+            }
+        }
+        return Children(Ctx::Mesh, &m, depth);
+    }
+
+    size_t current_mesh = 0;  // index of the mesh being read in its frame, for references
+
+    bool ReadNormals(Mesh& m, int depth) {
+        uint32_t nn, nf;
+        if (!lx.ReadCount(nn, 3, "normals")) return false;
+        m.normals.resize(nn);
+        for (Vec3& v : m.normals)
+            if (!lx.ReadFloat(v.x) || !lx.ReadFloat(v.y) || !lx.ReadFloat(v.z)) return false;
+        if (!lx.ReadCount(nf, 1, "normal faces")) return false;
+        m.face_normals.assign(nf, {});
+        for (uint32_t i = 0; i < nf; ++i) {
+            uint32_t k;
+            if (!lx.ReadCount(k, 1, "face normals")) return false;
+            auto& face = m.face_normals[i];
+            face.resize(k);
+            for (uint32_t& idx : face) {
+                if (!lx.ReadUInt(idx)) return false;
+                if (idx >= nn)
+                    return Fail("normal face " + std::to_string(i) + " names normal " + std::to_string(idx) + " of " + std::to_string(nn));
+            }
+        }
+        return Children(Ctx::None, nullptr, depth);
+    }
+
+    bool ReadUvs(Mesh& m, int depth) {
+        uint32_t n;
+        if (!lx.ReadCount(n, 2, "texture coordinates")) return false;
+        m.uvs.resize(n);
+        for (Vec2& v : m.uvs)
+            if (!lx.ReadFloat(v.u) || !lx.ReadFloat(v.v)) return false;
+        // One per vertex: a short or long list is padded or cut so indexing stays safe.
+        m.uvs.resize(m.vertices.size());
+        return Children(Ctx::None, nullptr, depth);
+    }
+
+    bool ReadColors(Mesh& m, int depth) {
+        uint32_t n;
+        if (!lx.ReadCount(n, 5, "vertex colours")) return false;
+        m.vertex_colors.assign(m.vertices.size(), Color4{1, 1, 1, 1});
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t idx;
+            Color4 c;
+            if (!lx.ReadUInt(idx) || !lx.ReadFloat(c.r) || !lx.ReadFloat(c.g) || !lx.ReadFloat(c.b) ||
+                !lx.ReadFloat(c.a))
+                return false;
+            if (idx >= m.vertices.size())
+                return Fail("vertex colour " + std::to_string(i) + " names vertex " + std::to_string(idx) + " of " +
+                            std::to_string(m.vertices.size()));
+            m.vertex_colors[idx] = c;
+        }
+        return Children(Ctx::None, nullptr, depth);
+    }
+
+    bool ReadMaterialList(Mesh& m, int depth) {
+        uint32_t nmat, n;
+        if (!lx.ReadUInt(nmat) || !lx.ReadCount(n, 1, "face materials")) return false;
+        m.materials.clear();
+        m.face_materials.resize(n);
+        for (uint32_t& idx : m.face_materials)
+            if (!lx.ReadUInt(idx)) return false;
+        if (!Children(Ctx::MaterialList, &m, depth)) return false;
+        // Exporters shorten the list when the last faces share a material: the last index
+        // stands for the faces after it. Extra entries name no face and are dropped.
+        uint32_t last = m.face_materials.empty() ? 0 : m.face_materials.back();
+        m.face_materials.resize(m.faces.size(), last);
+        for (size_t i = 0; i < m.face_materials.size(); ++i)
+            if (m.face_materials[i] >= m.materials.size())
+                return Fail("face " + std::to_string(i) + " names material " + std::to_string(m.face_materials[i]) +
+                            " of " + std::to_string(m.materials.size()));
+        return true;
+    }
+
+    bool ReadMaterial(Material& m, int depth) {
+        if (!lx.ReadFloat(m.face.r) || !lx.ReadFloat(m.face.g) || !lx.ReadFloat(m.face.b) ||
+            !lx.ReadFloat(m.face.a) || !lx.ReadFloat(m.power) || !lx.ReadFloat(m.specular.x) ||
+            !lx.ReadFloat(m.specular.y) || !lx.ReadFloat(m.specular.z) || !lx.ReadFloat(m.emissive.x) ||
+            !lx.ReadFloat(m.emissive.y) || !lx.ReadFloat(m.emissive.z))
+            return false;
+        return Children(Ctx::Material, &m, depth);
+    }
+};
+
+void CollectMaterials(const Frame& f, std::vector<const Material*>& out) {
+    for (const Mesh& m : f.meshes)
+        for (const Material& mat : m.materials)
+            if (!mat.name.empty()) out.push_back(&mat);
+    for (const Frame& c : f.children) CollectMaterials(c, out);
+}
+
+}  // namespace
+
+bool Parse(const uint8_t* data, size_t size, Document& out, std::string& error) {
+    out = Document{};
+    error.clear();
+    if (size < 4 || std::memcmp(data, "xof ", 4) != 0) { error = "not an X file"; return false; }
+    if (size < 16) { error = kCutShort; return false; }
+    std::string_view fmt(reinterpret_cast<const char*>(data) + 8, 4);
+    std::string_view bits(reinterpret_cast<const char*>(data) + 12, 4);
+    if (fmt == "txt ") { out.format = Format::Text; }
+    else if (fmt == "bin ") { out.format = Format::Binary; }
+    else if (fmt == "tzip") { out.format = Format::Text; out.compressed = true; }
+    else if (fmt == "bzip") { out.format = Format::Binary; out.compressed = true; }
+    else { error = "X file has an unknown format \"" + std::string(fmt) + "\""; return false; }
+    if (bits == "0032") out.float_bits = 32;
+    else if (bits == "0064") out.float_bits = 64;
+    else { error = "X file has an unknown float size \"" + std::string(bits) + "\""; return false; }
+
+    std::vector<char> inflated;
+    Parser ps;
+    if (out.compressed) {
+        if (!Inflate(data, size, inflated, error)) return false;
+        ps.lx.p = inflated.data();
+        ps.lx.end = inflated.data() + inflated.size();
+    } else {
+        ps.lx.p = reinterpret_cast<const char*>(data) + 16;
+        ps.lx.end = reinterpret_cast<const char*>(data) + size;
+    }
+    ps.lx.binary = out.format == Format::Binary;
+    ps.lx.f64 = out.float_bits == 64;
+
+    bool ok = ps.Children(Parser::Ctx::Frame, &out.root, 0, true);
+    if (ok) {
+        // References may name materials defined anywhere in the file, also further down.
+        std::vector<Material*> slots;
+        for (const PendingRef& r : ps.pending) {
+            Frame* f = &out.root;
+            for (uint32_t i : r.frame_path) f = &f->children[i];
+            slots.push_back(&f->meshes[r.mesh].materials[r.material]);
+        }
+        // First definition of a name wins; the reference slots themselves do not count.
+        std::unordered_set<const Material*> is_slot(slots.begin(), slots.end());
+        std::vector<const Material*> all;
+        for (const Material& m : ps.top_materials) all.push_back(&m);
+        CollectMaterials(out.root, all);
+        std::unordered_map<std::string_view, const Material*> known;
+        for (const Material* m : all)
+            if (!is_slot.count(m)) known.emplace(m->name, m);
+        for (Material* slot : slots) {
+            auto it = known.find(slot->name);
+            if (it == known.end()) {
+                ps.lx.Fail("material \"" + slot->name + "\" is referenced but never defined");
+                ok = false;
+                break;
+            }
+            std::string name = slot->name;
+            *slot = *it->second;
+            slot->name = std::move(name);
+        }
+    }
+    if (!ok) {
+        error = ps.lx.error.empty() ? "X file is damaged" : ps.lx.error;
+        out = Document{};
+        return false;
+    }
+    return true;
+}
+
+bool ReadFile(const std::string& path, Document& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) { error = "cannot open " + path; return false; }
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) { error = "cannot read " + path; return false; }
+    return Parse(data.data(), data.size(), out, error);
+}
+
+static void CollectTextures(const Frame& f, std::vector<std::string>& out) {
+    for (const Mesh& m : f.meshes)
+        for (const Material& mat : m.materials)
+            out.insert(out.end(), mat.textures.begin(), mat.textures.end());
+    for (const Frame& c : f.children) CollectTextures(c, out);
+}
+
+std::vector<std::string> TextureNames(const Document& doc) {
+    std::vector<std::string> out;
+    CollectTextures(doc.root, out);
+    return out;
+}
+
+}  // namespace rm::x
