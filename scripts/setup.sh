@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only when one is missing), then
-# configures and builds. Usage: scripts/setup.sh [release|test]
+# configures and builds. Usage: scripts/setup.sh [release|test|bench]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,9 +27,10 @@ fi
 
 kind="${1:-release}"
 case "$kind" in
-  release) dir=build;      opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  test)    dir=build-test; opts=(-DCMAKE_BUILD_TYPE=Debug -DMRVX_SANITIZE=ON) ;;
-  *) echo "setup: unknown build kind '$kind' (release or test)" >&2; exit 2 ;;
+  release) dir=build;       opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRVX_TESTS=OFF -DMRVX_BENCH=OFF) ;;
+  test)    dir=build-test;  opts=(-DCMAKE_BUILD_TYPE=Debug -DMRVX_SANITIZE=ON) ;;
+  bench)   dir=build-bench; opts=(-DCMAKE_BUILD_TYPE=Release -DMRVX_TESTS=OFF) ;;
+  *) echo "setup: unknown build kind '$kind' (release, test or bench)" >&2; exit 2 ;;
 esac
 [ -n "${CI:-}" ] && opts+=(-DMRVX_WERROR=ON)
 
