@@ -21,5 +21,26 @@ extern RenderContext* TheRenderContext;
 
 // Renders, overlays and presents one frame; 0 on failure.
 int RenderFrame();
-// Text name of a platform result code.
-std::string ErrorName(int32_t result);
+
+// ---- devices and render state ------------------------------------------------------------
+// Render-quality word: shade in bits 0-2, lighting in 3-5, fill in 6-8.
+enum : uint32_t {
+    SHADE_MASK = 0x7, SHADE_FLAT = 0, SHADE_GOURAUD = 1, SHADE_PHONG = 2,
+    LIGHT_MASK = 0x38, LIGHT_OFF = 0, LIGHT_ON = 8,
+    FILL_MASK = 0x1C0, FILL_POINTS = 0, FILL_WIREFRAME = 0x40, FILL_SOLID = 0x80,
+};
+extern uint32_t SavedQuality;
+int CreateDevice(ui::Window window, RenderContext* context);
+int RebuildDevice(ui::Window window, RenderContext* context, int width, int height);
+int ApplyRenderState(RenderContext* context);
+int SetShadeMode(ui::Window window, RenderContext* context, int shade);
+int SetFillMode(ui::Window window, RenderContext* context, int fill);
+int ToggleLighting(ui::Window window, RenderContext* context);
+int ToggleDither(ui::Window window, RenderContext* context);
+int ToggleTextureFiltering(ui::Window window, RenderContext* context);
+// Constant text naming a result code, for the program's error messages.
+const char* ErrorName(int32_t result);
+
+// ---- scene bootstrap ---------------------------------------------------------------------------
+// Builds the scene graph the device renders: root, lights, camera and what the scenes need.
+int BuildScene(RenderContext* context);
