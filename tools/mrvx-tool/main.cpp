@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include "platform/frontend/headless/headless.h"
+#include "tool.h"
 
 struct ToolCommand {
     const char* name;
@@ -10,13 +11,12 @@ struct ToolCommand {
 };
 
 static const ToolCommand Commands[] = {
-    {nullptr, nullptr, nullptr},
+    {"xinfo", "xinfo FILE.x        what the X reader makes of a file, as JSON", ToolXInfo},
 };
 
 static int Usage() {
     std::fprintf(stderr, "usage: mrvx-tool COMMAND [ARGS]\ncommands:\n");
-    for (const ToolCommand& c : Commands)
-        if (c.name) std::fprintf(stderr, "  %s\n", c.usage);
+    for (const ToolCommand& c : Commands) std::fprintf(stderr, "  %s\n", c.usage);
     return 2;
 }
 
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     headless::Install();
     if (argc < 2) return Usage();
     for (const ToolCommand& c : Commands)
-        if (c.name && std::strcmp(c.name, argv[1]) == 0) return c.run(argc - 1, argv + 1);
+        if (std::strcmp(c.name, argv[1]) == 0) return c.run(argc - 1, argv + 1);
     std::fprintf(stderr, "mrvx-tool: unknown command '%s'\n", argv[1]);
     return Usage();
 }

@@ -5,6 +5,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -18,7 +20,7 @@ namespace rm::x {
 namespace {
 
 constexpr int kMaxDepth = 64;
-constexpr uint64_t kMaxInflated = 256u << 20;
+constexpr uint64_t kMaxInflated = 64u << 20;
 constexpr const char* kCutShort = "X file is cut short";
 
 // Binary token values.

@@ -1,0 +1,2 @@
+#pragma once
+int ToolXInfo(int argc, char** argv);
