@@ -19,3 +19,26 @@ extern rm::Ref<rm::Frame> PickedFrame;
 extern rm::Ref<rm::Frame> SelectedFrame;
 void ClearSelection();
 void ReleaseSelectionBox();
+
+// Undo ring: 21 steps of orientation or position, each with the frame it restores.
+#pragma pack(push, 1)
+struct UndoEntry {
+    float Kind;                  // 0 nothing, 1 orientation, 2 position
+    float Vec1[3];
+    float Vec2[3];
+    float Slot;                  // object slot, or light slot + 100
+};
+#pragma pack(pop)
+static_assert(sizeof(UndoEntry) == 32);
+constexpr int UNDO_ENTRIES = 21;
+extern UndoEntry UndoRing[UNDO_ENTRIES];
+extern rm::Ref<rm::Frame> UndoFrames[UNDO_ENTRIES];
+extern int UndoHead, UndoTail;
+extern UndoEntry PendingUndo;   // its Kind field is the drag state of the running drag
+// Empties every entry, its frame and the pending step; head and tail keep their values.
+void ClearUndoRing();
+
+// Tool bars.
+extern int TransformBarShown;
+void UpdateKeyBar(int key);
+void TransformBarTick(uint32_t timer_id, uint32_t time_ms);

@@ -11,6 +11,7 @@ struct ToolCommand {
 };
 
 static const ToolCommand Commands[] = {
+    {"info", "info FILE.scn       what a scene file holds, as JSON", ToolInfo},
     {"xinfo", "xinfo FILE.x        what the X reader makes of a file, as JSON", ToolXInfo},
 };
 

@@ -1,2 +1,3 @@
 #pragma once
 int ToolXInfo(int argc, char** argv);
+int ToolInfo(int argc, char** argv);

@@ -1,6 +1,8 @@
 // Summaries of a read X file: the flattened bounding box and the xinfo JSON report.
 #include "platform/rm/xfile.h"
 
+#include "platform/json.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -39,49 +41,9 @@ void Grow(const Frame& f, const Mat& parent, bool& any, Vec3& lo, Vec3& hi) {
     for (const Frame& c : f.children) Grow(c, w, any, lo, hi);
 }
 
-void Str(std::string& o, std::string_view s) {
-    o += '"';
-    for (char c : s) {
-        unsigned char u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': o += "\\\""; break;
-        case '\\': o += "\\\\"; break;
-        case '\n': o += "\\n"; break;
-        case '\r': o += "\\r"; break;
-        case '\t': o += "\\t"; break;
-        default:
-            if (u < 0x20 || u == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", u);
-                o += buf;
-            } else {
-                o += c;  // bytes of UTF-8 pass through; other high bytes are the file's own
-            }
-        }
-    }
-    o += '"';
-}
-
-void Num(std::string& o, float v) {
-    if (!std::isfinite(v)) {  // JSON has no NaN or infinity
-        o += "null";
-        return;
-    }
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    o.append(buf, r.ptr);
-}
-
-void Nums(std::string& o, std::initializer_list<float> v) {
-    o += '[';
-    bool first = true;
-    for (float f : v) {
-        if (!first) o += ',';
-        first = false;
-        Num(o, f);
-    }
-    o += ']';
-}
+void Str(std::string& o, std::string_view s) { plat::JsonString(o, s); }
+void Num(std::string& o, float v) { plat::JsonNumber(o, v); }
+void Nums(std::string& o, std::initializer_list<float> v) { plat::JsonNumbers(o, v); }
 
 void Frames(const Frame& f, std::string& o, bool& first) {
     for (const Frame& c : f.children) {

@@ -1,0 +1,4 @@
+#include "media/media.h"
+
+// Nothing plays yet, so there is nothing to stop.
+void StopMusic() {}

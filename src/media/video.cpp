@@ -1,0 +1,4 @@
+#include "media/media.h"
+
+// No clip is open yet.
+void ReleaseUnusedVideoTextures() {}
