@@ -273,8 +273,9 @@ TEST_F(SceneFileTest, DamagedFilesAreRefused) {
         EXPECT_FALSE(DecodeSceneImage(c.file.data(), c.file.size(), *image, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
-    // Every cut of a real file is refused or read, never read out of bounds.
-    for (size_t n = 0; n < good.size(); ++n) {
+    // Cuts of a real file are refused or read, never read out of bounds (the fuzz target
+    // tries the rest).
+    for (size_t n = 0; n < good.size(); n += n < 64 ? 1 : 53) {
         std::string error;
         DecodeSceneImage(good.data(), n, *image, error);
     }
