@@ -46,13 +46,6 @@ struct FogParamsRecord {
 };
 static_assert(sizeof(FogParamsRecord) == 40);
 
-struct PlacementVectors {
-    float PosX, PosY, PosZ;
-    float DirX, DirY, DirZ;
-    float UpX, UpY, UpZ;
-};
-static_assert(sizeof(PlacementVectors) == 36);
-
 struct ObjectPlacementRecord {
     PlacementVectors Place;
     SpinRecord Rotation;

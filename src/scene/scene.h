@@ -157,12 +157,14 @@ static_assert(sizeof(PluginTableRecord) == 2460);
 static_assert(offsetof(PluginTableRecord, Record) == 780);
 static_assert(offsetof(PluginTableRecord, PluginDataSize) == 2376);
 
-struct CameraViewRecord {
+// Position, direction and up vector, relative to the scene root.
+struct PlacementVectors {
     float PosX, PosY, PosZ;
     float DirX, DirY, DirZ;
     float UpX, UpY, UpZ;
 };
-static_assert(sizeof(CameraViewRecord) == 36);
+static_assert(sizeof(PlacementVectors) == 36);
+using CameraViewRecord = PlacementVectors;
 
 #pragma pack(pop)
 

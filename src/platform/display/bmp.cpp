@@ -2,10 +2,10 @@
 // RLE4 and RLE8. Every read is checked against the buffer; hostile sizes are refused
 // before anything is allocated.
 #include "platform/display/display.h"
+#include "platform/sys/sys.h"
 
 #include <bit>
 #include <cstdio>
-#include <fstream>
 #include <new>
 
 namespace dd {
@@ -269,15 +269,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& erro
 
 bool ReadBmp(const std::string& path, Picture& out, std::string& error) {
     out = Picture{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, "cannot open " + path);
-    in.seekg(0, std::ios::end);
-    std::streamoff len = in.tellg();
-    if (len < 0) return Fail(error, "cannot read " + path);
-    if (uint64_t(len) > kMaxFileBytes) return Fail(error, "BMP file is too large");
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> bytes(static_cast<size_t>(len));
-    if (len > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), len)) return Fail(error, "cannot read " + path);
+    std::vector<uint8_t> bytes;
+    if (!sys::ReadFileBytes(path, bytes, 0, kMaxFileBytes + 1)) return Fail(error, "cannot open " + path);
+    if (bytes.size() > kMaxFileBytes) return Fail(error, "BMP file is too large");
     return DecodeBmp(bytes.data(), bytes.size(), out, error);
 }
 

@@ -1,7 +1,7 @@
 // PPM reader: binary P6 (8- or 16-bit samples) and text P3, samples scaled to 8 bits.
 #include "platform/display/display.h"
+#include "platform/sys/sys.h"
 
-#include <fstream>
 #include <new>
 
 namespace dd {
@@ -125,15 +125,9 @@ bool DecodePpm(const uint8_t* data, size_t size, Picture& out, std::string& erro
 
 bool ReadPpm(const std::string& path, Picture& out, std::string& error) {
     out = Picture{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, "cannot open " + path);
-    in.seekg(0, std::ios::end);
-    std::streamoff len = in.tellg();
-    if (len < 0) return Fail(error, "cannot read " + path);
-    if (uint64_t(len) > kMaxFileBytes) return Fail(error, "PPM file is too large");
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> bytes(static_cast<size_t>(len));
-    if (len > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), len)) return Fail(error, "cannot read " + path);
+    std::vector<uint8_t> bytes;
+    if (!sys::ReadFileBytes(path, bytes, 0, kMaxFileBytes + 1)) return Fail(error, "cannot open " + path);
+    if (bytes.size() > kMaxFileBytes) return Fail(error, "PPM file is too large");
     return DecodePpm(bytes.data(), bytes.size(), out, error);
 }
 
