@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Builds the program and starts it on the demo scene. With no display it runs under
-# Xvfb and saves a screenshot.
+# Builds the program and starts it on the demo scene. With no display it runs in a window
+# under Xvfb for a few seconds, saves a screenshot of the screen and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh release
 demo=()
 [ -f build/demo.scn ] && demo=(build/demo.scn)
 shot="$PWD/build/screenshot.png"
-export MRVX_SCREENSHOT="$shot"
 if [ -n "${DISPLAY:-}" ]; then
   ./build/mrvx "${demo[@]}"
 else
-  xvfb-run -a -s "-screen 0 1024x768x24" ./build/mrvx "${demo[@]}"
+  export MRVX_WINDOWED=1 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SHOT="$shot"
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    "$@" & pid=$!
+    sleep 5
+    import -window root "$SHOT"
+    kill -TERM "$pid"
+    wait "$pid"' run ./build/mrvx "${demo[@]}"
+  echo "screenshot: $shot"
 fi

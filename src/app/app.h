@@ -114,7 +114,44 @@ int ResolveReferencedFile(std::string& path);
 extern int DisplayWidth;
 extern int DisplayHeight;
 extern int ColorDepth;
+extern double TextScale;             // 0.625, 0.781, 1.0 for widths 640, 800, 1024
+// The overlay text font: a cell height and weight for dd::SelectFont; height 0 = none.
+struct OverlayFontInfo {
+    int height = 0;
+    int weight = 0;
+};
+extern OverlayFontInfo OverlayFont;
+extern int ScrollBarMargin;          // horizontal scroll-bar arrow + 1
+extern int ClientTopOffset;          // where the picture starts below the menu bar
+
+// Display drivers found for a package.
+#pragma pack(push, 1)
+struct DriverRecord {
+    uint8_t Guid[16];                // all zero: the primary display
+    char Description[256];
+    int32_t Present;
+};
+#pragma pack(pop)
+static_assert(sizeof(DriverRecord) == 276, "driver record layout");
+constexpr int DRIVER_RECORDS = 6;
+extern DriverRecord DriverTable[DRIVER_RECORDS];
+extern int SelectedDriver;           // -1 when none was found
+struct DriverReport {
+    bool has_guid = false;
+    uint8_t guid[16] = {};
+    std::string description;
+};
+// Flag 0: index of the preferred driver (the last distinct one among the first five),
+// or -1; other flags: 0.
+int EnumerateDrivers(int flag);
+// The same over the list of every driver reported during the run, in report order.
+int EnumerateDriversFrom(const std::vector<DriverReport>& reported, int flag);
+
 int RegisterViewerClass();
 ui::Window CreateMainWindow(int show_command);
 void SetDisplayMode(ui::Window window, struct RenderContext* context, int width, int height,
                     int pass, int depth);
+intptr_t AboutBoxProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+// The key bar (template "107") that every display-mode change in the editor opens anew;
+// its procedure is installed by the editor.
+extern ui::DialogProc KeyBarProcedure;

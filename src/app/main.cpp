@@ -1,23 +1,23 @@
 // mrvx: the editor, the package player and the screen saver in one executable.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include "app/app.h"
 #include "platform/display/display.h"
-#include "platform/frontend/headless/headless.h"
+#include "platform/frontend/desktop/desktop.h"
 #include "platform/sys/sys.h"
 
 int main(int argc, char** argv) {
-    // This build has no desktop front end yet: the program starts without a display,
-    // renders a few frames and ends.
-    headless::Install();
-    const char* frames = std::getenv("MRVX_HEADLESS_FRAMES");
-    const int frame_count = frames ? std::atoi(frames) : 60;
-    headless::QuitAfterPumps(frame_count > 0 ? uint32_t(frame_count) : 60);
-    std::fprintf(stderr, "mrvx: no desktop front end in this build; running %d frames without a display\n",
-                 frame_count > 0 ? frame_count : 60);
+    // Full screen on the desktop as the program was made to run; a plain window on request.
+    const char* windowed = std::getenv("MRVX_WINDOWED");
+    desktop::Install(windowed && std::strcmp(windowed, "1") == 0);
 
     int code = WinMain(sys::OwnExecutablePath(), JoinArguments(argc, argv), 1);
 
+    if (desktop::Failed()) {
+        std::fprintf(stderr, "mrvx: %s\n", desktop::FailureText().c_str());
+        code = 1;
+    }
     if (const char* shot = std::getenv("MRVX_SCREENSHOT")) {
         dd::SurfaceRef primary = dd::PrimarySurface();
         std::string error;
@@ -25,6 +25,6 @@ int main(int argc, char** argv) {
         else if (!dd::WritePng(*primary, shot, error)) std::fprintf(stderr, "mrvx: %s\n", error.c_str());
         else std::printf("screenshot: %s\n", shot);
     }
-    for (const std::string& text : headless::MessageTexts()) std::fprintf(stderr, "mrvx: message: %s", text.c_str());
+    desktop::Shutdown();
     return code;
 }

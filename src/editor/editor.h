@@ -5,11 +5,30 @@
 #include "platform/rm/rm.h"
 #include "platform/ui/ui.h"
 
-// Mouse drags.
+// Mouse drags and camera handling.
+enum MouseModeKind { MouseModeNormal, MouseModeCamera, MouseModeOrbit };
+extern MouseModeKind MouseMode;
 extern uint32_t DragTimer;          // the 10 ms drag timer, 0 when none runs
 extern ui::Cursor SavedCursor;      // taken away at the start of a drag
 extern int LeftDragActive;
 extern int RightDragActive;
+extern int ShiftLatch;              // Shift went down; cleared once it is no longer held
+extern int SpinActive;
+extern int FlyToActive;
+extern float MotionScale;
+extern rm::Ref<rm::Frame> DraggedFrame;
+extern rm::Ref<rm::Frame> PivotFrame;     // carries the camera
+extern rm::Ref<rm::Frame> CompassFrame;   // rides behind the camera
+float SafeRatio(float a, float b);
+void EndDrag();
+void CameraTick(rm::Frame* camera, void* arg, float delta);
+void CompassTick(rm::Frame* compass, void* arg, float delta);
+
+// Views: 1 main camera, 5 front, 6 top, 7 right, 8 left, 9-12 relative to the focus.
+extern int CurrentView;
+void ResetViewOrientations();
+void InitCameraViews();
+void CameraMoved();
 
 // The main window's procedure: every menu item, key and mouse action arrives here.
 intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
@@ -17,6 +36,7 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
 // Selection: the frame under the last click, the one being worked on, and their box.
 extern rm::Ref<rm::Frame> PickedFrame;
 extern rm::Ref<rm::Frame> SelectedFrame;
+extern rm::Ref<rm::Frame> FocusFrame;
 void ClearSelection();
 void ReleaseSelectionBox();
 

@@ -2,11 +2,13 @@
 
 rm::Ref<rm::Frame> PickedFrame;
 rm::Ref<rm::Frame> SelectedFrame;
+rm::Ref<rm::Frame> FocusFrame;
 static rm::Ref<rm::MeshBuilder> SelectionBox;
 
 void ClearSelection() {
     PickedFrame.reset();
     SelectedFrame.reset();
+    FocusFrame.reset();
 }
 
 void ReleaseSelectionBox() { SelectionBox.reset(); }

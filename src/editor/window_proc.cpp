@@ -1,12 +1,58 @@
 #include "editor/editor.h"
 
 #include "app/app.h"
+#include "platform/display/display.h"
+#include "render/render.h"
+
+// Re-creates surfaces and device for a screen size, keeping the colour depth.
+static void ChangeScreenSize(ui::Window window, RenderContext* context, int width, int height) {
+    if (ui::ScreenWidth() == width) return;
+    SetDisplayMode(window, context, width, height, 2, ColorDepth);
+}
+
+static void ChangeColorDepth(ui::Window window, RenderContext* context, int depth) {
+    if (PackageMode || ColorDepth == depth) return;
+    ColorDepth = depth;
+    SetDisplayMode(window, context, ui::ScreenWidth(), ui::ScreenHeight(), 2, ColorDepth);
+}
+
+static void Command(ui::Window window, RenderContext* context, int command) {
+    switch (command) {
+    case 1:
+        dd::FlipToGdiSurface();
+        ui::DialogBox("AboutBox", window, AboutBoxProc);
+        break;
+    case 5:
+        if (ShowMessage(1, "Do you really want to exit ?") == 1) {
+            ui::PostQuitMessage(0);
+            QuitRequested = 1;
+        }
+        break;
+    case 40035: ChangeScreenSize(window, context, 640, 480); break;
+    case 40036: ChangeScreenSize(window, context, 800, 600); break;
+    case 40037: ChangeScreenSize(window, context, 1024, 768); break;
+    case 40064: ChangeColorDepth(window, context, 32); break;
+    case 40105: ChangeColorDepth(window, context, 24); break;
+    case 40065: ChangeColorDepth(window, context, 16); break;
+    default: break;   // commands of later work arrive here and do nothing yet
+    }
+}
 
 intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intptr_t lparam) {
+    // At shutdown the context goes before the window: its destroy message must not
+    // bring the old pointer back.
+    RenderContext* context = nullptr;
+    if (kind != ui::MsgDestroy) {
+        context = reinterpret_cast<RenderContext*>(ui::GetUserData(window));
+        if (context) TheRenderContext = context;
+    }
     switch (kind) {
     case ui::MsgClose:
         ui::PostQuitMessage(0);
         QuitRequested = 1;
+        return 0;
+    case ui::MsgCommand:
+        Command(window, context, ui::LowWord(wparam));
         return 0;
     }
     return ui::DefaultWindowProc(window, kind, wparam, lparam);

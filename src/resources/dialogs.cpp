@@ -31,7 +31,22 @@ static void RegisterSaverDialogs() {
         }});
 }
 
+static void RegisterAboutBox() {
+    ui::RegisterDialogTemplate(DialogDef{
+        "AboutBox", "About mrvx", 0, 0, 200, 110,
+        {
+            {ControlKind::Static, IDC_ABOUT_PICTURE, "Morvalendrix", 10, 10, 120, 20, 0},
+            {ControlKind::Static, IDC_ABOUT_LOGO, "3D scenes, players and screen savers", 10, 30, 180, 10, 0},
+            {ControlKind::Static, IDC_ABOUT_VERSION, "V0.9", 10, 50, 60, 10, 0},
+            {ControlKind::Static, IDC_ABOUT_RELEASED, "Released at 18.3.2000.", 10, 62, 120, 10, 0},
+            {ControlKind::DefPushButton, ui::IdOk, "Ok", 140, 88, 50, 14, 0},
+            {ControlKind::PushButton, IDC_ABOUT_WEB, "Web page", 80, 88, 50, 14, 0},
+        }});
+}
+
 void RegisterResources() {
     RegisterMessageDialogs();
     RegisterSaverDialogs();
+    RegisterAboutBox();
+    RegisterMenus();
 }

@@ -251,3 +251,10 @@ rm::MeshBuilder* GetMeshBuilder(rm::Frame* frame);
 uint32_t GetFirstFaceColor(rm::Frame* frame);
 // Material of face 0, or a fresh default one (power 6) when there is none.
 MaterialSettings GetObjectMaterial(rm::Frame* frame);
+
+// ---- grid ------------------------------------------------------------------------------------------
+// Stores the four values and builds the grid and axis frames anew under the scene root.
+void BuildGrid(int size, int count, float color, float param);
+void ShowGrid(int on);
+// A line as three thin strips around it (drawn in wireframe they read as a line).
+void AddThickLine(rm::MeshBuilder* builder, float half_width, rm::Vector from, rm::Vector to);

@@ -542,7 +542,16 @@ struct FrameInterpolator final : Object {
 Ref<FrameInterpolator> CreateFrameInterpolator();
 
 // ---- device and viewport -------------------------------------------------------------------
-// What the rasterizer needs to know; it draws into `target`.
+// Render modes: blended transparency (1) and, with it, sorted transparency (2).
+enum RenderModeFlags : int { RenderBlendedTransparency = 1, RenderSortedTransparency = 2 };
+
+struct RasterState;   // the rasterizer's buffers and worker threads
+struct RasterStateDeleter {
+    void operator()(RasterState* s) const;
+};
+
+// What the rasterizer needs to know; it draws into `target`. Pictures are built in the
+// device's own buffers and reach the target surface at Update.
 struct Device final : Object {
     uint32_t quality = RenderGouraud;
     bool dither = false;
@@ -550,25 +559,43 @@ struct Device final : Object {
     int shades = 32;
     int width = 0, height = 0;
     Ref<dd::Surface> target;
+    int render_mode = 0;       // RenderModeFlags
+    int threads = 0;           // raster threads; 0 uses every core
+    std::unique_ptr<RasterState, RasterStateDeleter> raster;
 
     Device() : Object(ObjectKind::Device) {}
-    ~Device() override { RunDestroyCallbacks(); }
-    void SetQuality(uint32_t q) { quality = q; }
+    ~Device() override;
+    // The quality word bounds every mesh: each mesh is drawn with the lower shade and
+    // fill of its own quality and the device's, lit only when both ask for light.
+    int SetQuality(uint32_t q);
     uint32_t GetQuality() const { return quality; }
-    void SetDither(bool on) { dither = on; }
+    int SetDither(bool on) { dither = on; return Ok; }
     bool GetDither() const { return dither; }
-    void SetTextureQuality(int q) { texture_quality = q; }
+    int SetTextureQuality(int q);   // ErrBadValue unless 0 or 1
     int GetTextureQuality() const { return texture_quality; }
-    void SetShades(int n) { shades = n; }
+    int SetShades(int n);
+    int SetRenderMode(int mode);
+    int GetRenderMode() const { return render_mode; }
+    void SetThreads(int n) { threads = n < 0 ? 0 : n; }
     int GetWidth() const { return width; }
     int GetHeight() const { return height; }
+    // Copies what Clear and Render drew since the last Update into the target surface
+    // (ordered dither in 16-bit targets when dithering is on).
+    int Update();
 };
 int CreateDeviceFromSurface(dd::Surface* target, Ref<Device>& out);
+// Palette hints for textures; kept for the device, a true-colour rasterizer needs none.
+int SetDefaultTextureColors(int colors);
+int SetDefaultTextureShades(int shades);
+int GetDefaultTextureColors();
+int GetDefaultTextureShades();
 
 enum class Projection : uint8_t { Perspective, Orthographic };
+enum ClearFlags : uint32_t { ClearTarget = 1, ClearZBuffer = 2, ClearDirtyRects = 4 };
 
 // A camera frame looking along its +z onto a width x height area of the device.
 // Screen x grows right, y down. Depth z runs 0 at the front plane to 1 at the back plane.
+// Pixel (i, j) shows what Transform puts at exactly (i, j), so Pick matches the picture.
 struct Viewport final : Object {
     Ref<Device> device;
     Ref<Frame> camera;
@@ -581,19 +608,26 @@ struct Viewport final : Object {
     ~Viewport() override { RunDestroyCallbacks(); }
     void SetCamera(Frame* f) { camera = Ref<Frame>(f); }
     Frame* GetCamera() const { return camera.get(); }
-    void SetFront(float v) { front = v; }
-    void SetBack(float v) { back = v; }
-    void SetField(float v) { field = v; }
+    int SetFront(float v) { if (!(v > 0)) return ErrBadValue; front = v; return Ok; }
+    int SetBack(float v) { if (!(v > 0)) return ErrBadValue; back = v; return Ok; }
+    int SetField(float v) { if (!(v > 0)) return ErrBadValue; field = v; return Ok; }
     float GetFront() const { return front; }
     float GetBack() const { return back; }
     float GetField() const { return field; }
     void SetProjection(Projection p) { projection = p; }
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
     // World point -> screen (x, y in pixels, z depth, w = 1 / camera-space z).
     Vector4 Transform(Vector world) const;
     // Screen point with depth z -> world point.
     Vector InverseTransform(float sx, float sy, float sz) const;
     // Faces under a screen point, nearest first; empty when nothing is there.
     std::vector<PickHit> Pick(int sx, int sy) const;
+    // ClearTarget fills the viewport with the camera's scene background; ClearZBuffer
+    // resets depth. Dirty rectangles are not tracked: the whole viewport counts.
+    int Clear(uint32_t flags);
+    // Draws the tree under scene (lights anywhere in it) as the camera sees it.
+    int Render(Frame* scene);
 };
 int CreateViewport(Device* device, Frame* camera, int x, int y, int width, int height,
                    Ref<Viewport>& out);

@@ -31,6 +31,8 @@ bool IsCursorShown() { return s_cursor_count >= 0; }
 void SetCursorPos(int x, int y) {
     s_cursor_x = x;
     s_cursor_y = y;
+    const FrontEnd* fe = CurrentFrontEnd();
+    if (fe && fe->warp_cursor) fe->warp_cursor(x, y);
 }
 
 void GetCursorPos(int* x, int* y) {

@@ -305,6 +305,8 @@ struct FrontEnd {
     // Called with the chooser's template dialog (0 when none).
     std::optional<uint32_t> (*choose_color)(const ColorRequest&, Window template_dialog);
     void (*beep)(unsigned frequency, unsigned duration_ms);
+    // Moves the real pointer to a point of the display mode (null: nothing to move).
+    void (*warp_cursor)(int x, int y);
 };
 void SetFrontEnd(const FrontEnd* fe);
 const FrontEnd* CurrentFrontEnd();

@@ -181,7 +181,7 @@ void IdleStep(Window dlg) {
     if (++g_steps > 20000) EndDialog(dlg, -2);   // stop a broken loop, fail below
 }
 void NoPump(uint32_t) {}
-const FrontEnd kIdle = {"idle", NoPump, IdleStep, nullptr, nullptr, nullptr};
+const FrontEnd kIdle = {"idle", NoPump, IdleStep, nullptr, nullptr, nullptr, nullptr};
 
 int g_ticks = 0;
 void TickThenEnd(uint32_t, uint32_t) {

@@ -184,7 +184,7 @@ static void RecordBeep(unsigned frequency, unsigned duration_ms) {
 }
 
 static const ui::FrontEnd kHeadless = {
-    "headless", Pump, ModalStep, ChooseFile, ChooseColor, RecordBeep,
+    "headless", Pump, ModalStep, ChooseFile, ChooseColor, RecordBeep, nullptr,
 };
 
 void Install() {

@@ -1,0 +1,298 @@
+// The main window's menu bar and the dialogs, drawn with ImGui from the ui layer's state.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "imgui.h"
+#include "platform/frontend/desktop/internal.h"
+
+namespace desktop::detail {
+
+namespace {
+
+// Text being typed into edit controls lives here between frames.
+std::map<ui::Window, std::vector<char>> s_edit_buffers;
+ui::Window s_last_modal = 0;
+ui::Window s_active_edit = 0;
+
+ImU32 Bgr(uint32_t bgr) {
+    return IM_COL32(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, 255);
+}
+
+std::string Label(const std::string& text, ui::Window c) {
+    return StripMnemonic(text) + "##" + std::to_string(c);
+}
+
+void DrawMenuItems(ui::Window main, const std::vector<ui::MenuItemDef>& items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ui::MenuItemDef& item = items[i];
+        ImGui::PushID(int(i));
+        if (item.text.empty() && item.items.empty()) {
+            ImGui::Separator();
+        } else if (!item.items.empty()) {
+            if (ImGui::BeginMenu(StripMnemonic(item.text).c_str(), !item.grayed)) {
+                DrawMenuItems(main, item.items);
+                ImGui::EndMenu();
+            }
+        } else {
+            std::string text = item.text, keys;
+            size_t tab = text.find('\t');
+            if (tab != std::string::npos) {
+                keys = text.substr(tab + 1);
+                text.resize(tab);
+            }
+            if (ImGui::MenuItem(StripMnemonic(text).c_str(), keys.empty() ? nullptr : keys.c_str(), item.checked,
+                                !item.grayed))
+                ui::PostMessage(main, ui::MsgCommand, ui::MakeWParam(item.command, 0), 0);
+        }
+        ImGui::PopID();
+    }
+}
+
+void DrawMenuBar() {
+    ui::Window main = MainWindowOf();
+    if (!main || !ui::IsWindowVisible(main)) return;
+    const std::vector<ui::MenuItemDef>* bar = ui::MenuItems(ui::GetMenu(main));
+    if (!bar) return;
+    // The bar is as high as the program expects its menu to be.
+    float pad = (ui::kMenuBarHeight - ImGui::GetFontSize()) / 2;
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, pad));
+    bool disabled = !ui::IsWindowEnabled(main) || ChooserOpen();
+    if (disabled) ImGui::BeginDisabled();
+    if (ImGui::BeginMainMenuBar()) {
+        DrawMenuItems(main, *bar);
+        ImGui::EndMainMenuBar();
+    }
+    if (disabled) ImGui::EndDisabled();
+    ImGui::PopStyleVar();
+}
+
+void DrawEdit(ui::Window c, const std::string& label, const ui::Rect& r, uint32_t style) {
+    std::vector<char>& buf = s_edit_buffers[c];
+    std::string text = ui::GetWindowText(c);
+    // While the field is being typed in, ImGui keeps its own copy; otherwise show the
+    // control's text, which the program may have changed.
+    if (s_active_edit != c || buf.empty()) {
+        buf.assign(text.begin(), text.end());
+        buf.resize(std::max<size_t>(text.size() + 256, 512), '\0');
+    }
+    ImGuiInputTextFlags flags = 0;
+    if (style & ui::StyleReadOnly) flags |= ImGuiInputTextFlags_ReadOnly;
+    if (style & ui::StylePassword) flags |= ImGuiInputTextFlags_Password;
+    if (style & ui::StyleNumber) flags |= ImGuiInputTextFlags_CharsDecimal;
+    bool changed;
+    if (style & ui::StyleMultiLine) {
+        changed = ImGui::InputTextMultiline(label.c_str(), buf.data(), buf.size(), ImVec2(float(r.Width()), float(r.Height())),
+                                            flags);
+    } else {
+        ImGui::SetNextItemWidth(float(r.Width()));
+        changed = ImGui::InputText(label.c_str(), buf.data(), buf.size(), flags);
+    }
+    if (ImGui::IsItemActive()) s_active_edit = c;
+    else if (s_active_edit == c) s_active_edit = 0;
+    if (changed) ui::TypeText(c, std::string(buf.data()));
+}
+
+void DrawList(ui::Window dialog, ui::Window c, const std::string& label, const ui::Rect& r) {
+    if (!ImGui::BeginListBox(label.c_str(), ImVec2(float(r.Width()), float(r.Height())))) return;
+    int count = ui::ListCount(c), current = ui::ListCurrent(c);
+    for (int row = 0; row < count; ++row) {
+        ImGui::PushID(row);
+        if (ImGui::Selectable(ui::ListText(c, row).c_str(), row == current, ImGuiSelectableFlags_AllowDoubleClick)) {
+            ui::PickRow(c, row);
+            if (ImGui::IsMouseDoubleClicked(0) && ui::IsWindow(c))
+                ui::SendMessage(dialog, ui::MsgCommand,
+                                ui::MakeWParam(uint32_t(ui::GetControlId(c)), ui::NotifyDoubleClick), intptr_t(c));
+        }
+        ImGui::PopID();
+        if (!ui::IsWindow(c)) break;
+    }
+    ImGui::EndListBox();
+}
+
+void DrawCombo(ui::Window c, const std::string& label, const ui::Rect& r) {
+    int current = ui::ListCurrent(c);
+    std::string preview = current >= 0 ? ui::ListText(c, current) : ui::GetWindowText(c);
+    ImGui::SetNextItemWidth(float(r.Width()));
+    if (!ImGui::BeginCombo(label.c_str(), preview.c_str())) return;
+    int count = ui::ListCount(c);
+    for (int row = 0; row < count && ui::IsWindow(c); ++row) {
+        ImGui::PushID(row);
+        if (ImGui::Selectable(ui::ListText(c, row).c_str(), row == current)) ui::PickRow(c, row);
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+}
+
+void DrawScrollBar(ui::Window dialog, ui::Window c, const std::string& label, const ui::Rect& r, bool vertical) {
+    int lo = 0, hi = 0;
+    ui::GetScrollRange(c, &lo, &hi);
+    int pos = ui::GetScrollPos(c);
+    bool moved = vertical ? ImGui::VSliderInt(label.c_str(), ImVec2(float(r.Width()), float(r.Height())), &pos, lo, hi, "")
+                          : (ImGui::SetNextItemWidth(float(r.Width())), ImGui::SliderInt(label.c_str(), &pos, lo, hi, ""));
+    // The owner moves the thumb itself, as it would on the scroll message.
+    uint32_t kind = vertical ? ui::MsgVScroll : ui::MsgHScroll;
+    if (moved)
+        ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbTrack, uint32_t(pos)), intptr_t(c));
+    if (ImGui::IsItemDeactivatedAfterEdit() && ui::IsWindow(c)) {
+        ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbPosition, uint32_t(pos)), intptr_t(c));
+        ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollEnd, 0), intptr_t(c));
+    }
+}
+
+void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
+    if (!ui::IsWindowVisible(c)) return;
+    ui::Rect r = ui::GetWindowRect(c);
+    ImVec2 at(r.left + dx, r.top + dy);
+    ImGui::SetCursorScreenPos(at);
+    const std::string text = ui::GetWindowText(c);
+    const std::string label = Label(text, c);
+    const std::string hidden = "##" + std::to_string(c);
+    ImVec2 size(float(r.Width()), float(r.Height()));
+    bool disabled = !ui::IsWindowEnabled(c);
+    if (disabled) ImGui::BeginDisabled();
+    uint32_t style = 0;
+    if (const ui::DialogDef* def = ui::FindDialogTemplate(ui::DialogName(dialog))) {
+        for (const ui::ControlDef& cd : def->controls)
+            if (cd.id == ui::GetControlId(c)) style = cd.style;
+    }
+    switch (ui::GetControlKind(c)) {
+    case ui::ControlKind::Static:
+        ImGui::PushTextWrapPos(at.x + size.x);
+        ImGui::TextUnformatted(StripMnemonic(text).c_str());
+        ImGui::PopTextWrapPos();
+        break;
+    case ui::ControlKind::Edit:
+        DrawEdit(c, hidden, r, style);
+        break;
+    case ui::ControlKind::PushButton:
+    case ui::ControlKind::DefPushButton:
+        if (ImGui::Button(label.c_str(), size)) ui::ClickControl(c);
+        break;
+    case ui::ControlKind::CheckBox:
+    case ui::ControlKind::AutoCheckBox: {
+        bool checked = ui::IsDlgButtonChecked(dialog, ui::GetControlId(c));
+        if (ImGui::Checkbox(label.c_str(), &checked)) ui::ClickControl(c);
+        break;
+    }
+    case ui::ControlKind::RadioButton:
+    case ui::ControlKind::AutoRadioButton:
+        if (ImGui::RadioButton(label.c_str(), ui::IsDlgButtonChecked(dialog, ui::GetControlId(c)))) ui::ClickControl(c);
+        break;
+    case ui::ControlKind::GroupBox: {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        float half = ImGui::GetFontSize() / 2;
+        dl->AddRect(ImVec2(at.x, at.y + half), ImVec2(at.x + size.x, at.y + size.y), ImGui::GetColorU32(ImGuiCol_Border));
+        std::string t = StripMnemonic(text);
+        if (!t.empty()) {
+            ImVec2 tsize = ImGui::CalcTextSize(t.c_str());
+            ImVec2 tl(at.x + 6, at.y);
+            dl->AddRectFilled(tl, ImVec2(tl.x + tsize.x + 4, tl.y + tsize.y), ImGui::GetColorU32(ImGuiCol_WindowBg));
+            dl->AddText(ImVec2(tl.x + 2, tl.y), ImGui::GetColorU32(ImGuiCol_Text), t.c_str());
+        }
+        break;
+    }
+    case ui::ControlKind::ListBox:
+        DrawList(dialog, c, hidden, r);
+        break;
+    case ui::ControlKind::ComboBox:
+        DrawCombo(c, hidden, r);
+        break;
+    case ui::ControlKind::HScrollBar:
+    case ui::ControlKind::VScrollBar:
+        DrawScrollBar(dialog, c, hidden, r, ui::GetControlKind(c) == ui::ControlKind::VScrollBar);
+        break;
+    case ui::ControlKind::Swatch: {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y), Bgr(ui::GetSwatchColor(c)));
+        dl->AddRect(at, ImVec2(at.x + size.x, at.y + size.y), ImGui::GetColorU32(ImGuiCol_Border));
+        if (ImGui::InvisibleButton(hidden.c_str(), size)) ui::ClickControl(c);
+        break;
+    }
+    }
+    if (disabled) ImGui::EndDisabled();
+}
+
+// One dialog as an ImGui window over its rectangle; a caption adds a title bar above.
+void DrawDialog(ui::Window dialog, bool interactive) {
+    ui::Rect r = ui::GetWindowRect(dialog);
+    std::string caption = ui::GetWindowText(dialog);
+    bool titled = !caption.empty();
+    float title_h = titled ? ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2 : 0;
+    float top = std::max(0.0f, float(r.top) - title_h);
+    ImGui::SetNextWindowPos(ImVec2(float(r.left), top), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(float(r.Width()), float(r.Height()) + title_h), ImGuiCond_Always);
+    if (ui::IsDialog(dialog) && ui::ActiveModalDialog() == dialog && s_last_modal != dialog) {
+        ImGui::SetNextWindowFocus();
+        s_last_modal = dialog;
+    }
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
+                             ImGuiWindowFlags_NoScrollWithMouse;
+    if (!titled) flags |= ImGuiWindowFlags_NoTitleBar;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    bool open = true;
+    std::string name = (titled ? caption : std::string()) + "###dialog" + std::to_string(dialog);
+    bool visible = ImGui::Begin(name.c_str(), titled && interactive ? &open : nullptr, flags);
+    ImGui::PopStyleVar();
+    if (visible) {
+        if (!interactive) ImGui::BeginDisabled();
+        DrawControls(dialog, 0, top + title_h - float(r.top));
+        if (!interactive) ImGui::EndDisabled();
+    }
+    ImGui::End();
+    if (!open && ui::IsWindow(dialog)) ui::SendMessage(dialog, ui::MsgClose);
+}
+
+void DropStaleBuffers() {
+    for (auto it = s_edit_buffers.begin(); it != s_edit_buffers.end();)
+        it = ui::IsWindow(it->first) ? std::next(it) : s_edit_buffers.erase(it);
+}
+
+}  // namespace
+
+std::string StripMnemonic(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') out += '&';
+            else continue;
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+void DrawControls(ui::Window dialog, float dx, float dy) {
+    for (ui::Window c : ui::DialogControls(dialog)) {
+        if (!ui::IsWindow(dialog)) return;   // a click may have closed it
+        if (ui::IsWindow(c)) DrawControl(dialog, c, dx, dy);
+    }
+}
+
+void DrawInterface() {
+    DropStaleBuffers();
+    DrawMenuBar();
+    ui::Window modal = ui::ActiveModalDialog();
+    ui::Window chooser_part = ColorTemplateDialog();
+    // Modeless dialogs and tool bars first, then modal ones on top; only the innermost
+    // modal dialog takes input.
+        for (ui::Window w : ui::TopLevelWindows()) {
+        if (!ui::IsDialog(w) || !ui::IsWindowVisible(w) || w == chooser_part) continue;
+        if (ui::IsWindow(w) && ui::GetParent(w) == 0) {
+            if (w == modal) continue;
+            bool input = !modal && !ChooserOpen() && ui::IsWindowEnabled(w);
+            DrawDialog(w, input);
+        }
+    }
+    // Panels inside the main window (child dialogs).
+    if (ui::Window main = MainWindowOf()) {
+        for (ui::Window w : ui::ChildWindows(main))
+            if (ui::IsDialog(w) && ui::IsWindowVisible(w)) DrawDialog(w, !modal && !ChooserOpen());
+    }
+    if (modal && ui::IsWindow(modal)) DrawDialog(modal, !ChooserOpen());
+}
+
+}  // namespace desktop::detail

@@ -1,0 +1,629 @@
+// Viewport::Render, first half: walks the tree, lights the vertices, clips faces against
+// the view volume, projects them and sets up the primitives the band rasterizer draws.
+#include <algorithm>
+#include <cmath>
+#include "platform/rm/raster.h"
+
+namespace rm {
+namespace {
+
+// A corner in camera space with everything the rasterizer interpolates; colours 0..1.
+struct ClipVert {
+    float x, y, z, r, g, b, a, fog, u, v, nx, ny, nz;
+};
+constexpr int kClipFloats = sizeof(ClipVert) / sizeof(float);
+static_assert(kClipFloats == 13, "clip vertex is a flat float record");
+
+// A corner on screen.
+struct ScreenVert {
+    float x, y;
+    float a[kBaseAttrs];
+    float p[kPhongAttrs];
+};
+
+constexpr int kMaxCorners = 32;         // bigger polygons are split into a fan first
+constexpr int kClipCapacity = kMaxCorners + 8;
+constexpr int kBandRows = 16;
+constexpr float kGuard = 3;             // the clip volume reaches this many half-views out
+
+struct Pass {
+    RasterState& s;
+    const Device& dev;
+    float k, cx, cy, front, back, zscale, gx, gy;
+    bool ortho, blend_on, deferred_on;
+    const Material* last_material = nullptr;
+    int last_material_index = 0;
+    const Texture* last_texture = nullptr;
+    int last_texture_index = -1;
+};
+
+inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+float PlaneDistance(const Pass& p, const ClipVert& v, int plane) {
+    switch (plane) {
+    case 0: return v.z - p.front;
+    case 1: return p.back - v.z;
+    case 2: return (p.ortho ? p.gx : p.gx * v.z) - v.x;
+    case 3: return (p.ortho ? p.gx : p.gx * v.z) + v.x;
+    case 4: return (p.ortho ? p.gy : p.gy * v.z) - v.y;
+    default: return (p.ortho ? p.gy : p.gy * v.z) + v.y;
+    }
+}
+
+uint8_t Outcode(const Pass& p, Vector c) {
+    ClipVert v{};
+    v.x = c.x, v.y = c.y, v.z = c.z;
+    uint8_t code = 0;
+    for (int i = 0; i < 6; ++i)
+        if (!(PlaneDistance(p, v, i) >= 0)) code |= uint8_t(1 << i);
+    return code;
+}
+
+// Sutherland-Hodgman against the planes named in mask; returns the corner count.
+int ClipPolygon(const Pass& p, ClipVert* in, int n, ClipVert* scratch, uint8_t mask, ClipVert*& out) {
+    ClipVert* src = in;
+    ClipVert* dst = scratch;
+    for (int plane = 0; plane < 6 && n > 0; ++plane) {
+        if (!(mask & (1 << plane))) continue;
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const ClipVert& a = src[i];
+            const ClipVert& b = src[(i + 1) % n];
+            float da = PlaneDistance(p, a, plane), db = PlaneDistance(p, b, plane);
+            if (da >= 0) dst[m++] = a;
+            if ((da >= 0) != (db >= 0) && m < kClipCapacity) {
+                float t = da / (da - db);
+                const float* fa = &a.x;
+                const float* fb = &b.x;
+                float* fo = &dst[m].x;
+                for (int j = 0; j < kClipFloats; ++j) fo[j] = Lerp(fa[j], fb[j], t);
+                ++m;
+            }
+            if (m >= kClipCapacity) break;
+        }
+        std::swap(src, dst);
+        n = m;
+    }
+    out = src;
+    return n;
+}
+
+ScreenVert Project(const Pass& p, const ClipVert& c, bool perspective_tex) {
+    ScreenVert s;
+    float w;
+    if (p.ortho) {
+        w = 1;
+        s.x = p.cx + c.x * p.k;
+        s.y = p.cy - c.y * p.k;
+        s.a[AttrZ] = (c.z - p.front) / (p.back - p.front);
+    } else {
+        w = 1 / c.z;
+        s.x = p.cx + c.x * w * p.k;
+        s.y = p.cy - c.y * w * p.k;
+        s.a[AttrZ] = (1 - p.front * w) * p.zscale;
+    }
+    s.a[AttrW] = w;
+    s.a[AttrR] = c.r * 255;
+    s.a[AttrG] = c.g * 255;
+    s.a[AttrB] = c.b * 255;
+    s.a[AttrA] = c.a * 255;
+    s.a[AttrFog] = c.fog;
+    s.a[AttrU] = perspective_tex ? c.u * w : c.u;
+    s.a[AttrV] = perspective_tex ? c.v * w : c.v;
+    s.p[PhNX] = c.nx, s.p[PhNY] = c.ny, s.p[PhNZ] = c.nz;
+    s.p[PhPX] = c.x, s.p[PhPY] = c.y, s.p[PhPZ] = c.z;
+    return s;
+}
+
+void EmitTriangle(Pass& p, const ScreenVert* v0, const ScreenVert* v1, const ScreenVert* v2,
+                  uint8_t flags, int tex, int material, float depth) {
+    RasterState& s = p.s;
+    // Front faces run clockwise on screen; the camera-space test already culled, so a
+    // sign flip here only comes from a sliver and draws nothing.
+    float area = (v1->x - v0->x) * (v2->y - v0->y) - (v2->x - v0->x) * (v1->y - v0->y);
+    if (!(area > 1e-9f)) return;
+    if (v0->y > v1->y) std::swap(v0, v1);
+    if (v1->y > v2->y) std::swap(v1, v2);
+    if (v0->y > v1->y) std::swap(v0, v1);
+    int row0 = int(std::ceil(v0->y)), row1 = int(std::ceil(v2->y)) - 1;
+    row0 = std::max(row0, s.clip_t);
+    row1 = std::min(row1, s.clip_b - 1);
+    if (row0 > row1) return;
+    float xmin = std::min({v0->x, v1->x, v2->x}), xmax = std::max({v0->x, v1->x, v2->x});
+    if (std::ceil(xmax) - 1 < float(s.clip_l) || std::ceil(xmin) > float(s.clip_r - 1)) return;
+
+    Prim pr;
+    pr.kind = PrimTriangle;
+    pr.x[0] = v0->x, pr.x[1] = v1->x, pr.x[2] = v2->x;
+    pr.y[0] = v0->y, pr.y[1] = v1->y, pr.y[2] = v2->y;
+    pr.row0 = row0, pr.row1 = row1;
+    // Gradients from the sorted corners; the signed area must match their order.
+    const float dx1 = v1->x - v0->x, dy1 = v1->y - v0->y, dx2 = v2->x - v0->x, dy2 = v2->y - v0->y;
+    const float sarea = dx1 * dy2 - dx2 * dy1;
+    const float inv = 1 / sarea;
+    for (int k = 0; k < kBaseAttrs; ++k) {
+        float f0 = v0->a[k], d1 = v1->a[k] - f0, d2 = v2->a[k] - f0;
+        pr.a[k][0] = f0;
+        pr.a[k][1] = (d1 * dy2 - d2 * dy1) * inv;
+        pr.a[k][2] = (d2 * dx1 - d1 * dx2) * inv;
+    }
+    if (flags & PrimPhong) {
+        PhongGrad g;
+        for (int k = 0; k < kPhongAttrs; ++k) {
+            float f0 = v0->p[k], d1 = v1->p[k] - f0, d2 = v2->p[k] - f0;
+            g.a[k][0] = f0;
+            g.a[k][1] = (d1 * dy2 - d2 * dy1) * inv;
+            g.a[k][2] = (d2 * dx1 - d1 * dx2) * inv;
+        }
+        pr.phong = int32_t(s.phong.size());
+        s.phong.push_back(g);
+    }
+    pr.depth = depth;
+    pr.tex = int16_t(tex);
+    pr.material = uint16_t(material);
+    pr.flags = flags;
+    if (flags & PrimDeferred) s.sorted.push_back(uint32_t(s.prims.size()));
+    s.prims.push_back(pr);
+}
+
+void EmitLine(Pass& p, const ScreenVert& a, const ScreenVert& b, uint8_t flags) {
+    RasterState& s = p.s;
+    int ra = int(std::floor(a.y + 0.5f)), rb = int(std::floor(b.y + 0.5f));
+    int row0 = std::max(std::min(ra, rb), s.clip_t), row1 = std::min(std::max(ra, rb), s.clip_b - 1);
+    if (row0 > row1) return;
+    Prim pr;
+    pr.kind = PrimLine;
+    pr.x[0] = a.x, pr.x[1] = b.x, pr.x[2] = 0;
+    pr.y[0] = a.y, pr.y[1] = b.y, pr.y[2] = 0;
+    for (int k = 0; k < kBaseAttrs; ++k) pr.a[k][0] = a.a[k], pr.a[k][1] = b.a[k], pr.a[k][2] = 0;
+    pr.row0 = row0, pr.row1 = row1;
+    pr.depth = 0;
+    pr.flags = uint8_t(flags & PrimBlend);
+    s.prims.push_back(pr);
+}
+
+void EmitPoint(Pass& p, const ScreenVert& a, uint8_t flags) {
+    RasterState& s = p.s;
+    int row = int(std::floor(a.y + 0.5f));
+    if (row < s.clip_t || row >= s.clip_b) return;
+    Prim pr;
+    pr.kind = PrimPoint;
+    pr.x[0] = pr.x[1] = pr.x[2] = a.x;
+    pr.y[0] = pr.y[1] = pr.y[2] = a.y;
+    for (int k = 0; k < kBaseAttrs; ++k) pr.a[k][0] = pr.a[k][1] = pr.a[k][2] = a.a[k];
+    pr.row0 = pr.row1 = row;
+    pr.depth = 0;
+    pr.flags = uint8_t(flags & PrimBlend);
+    s.prims.push_back(pr);
+}
+
+int MaterialIndex(Pass& p, const Material* m) {
+    if (!m) return 0;
+    if (m == p.last_material) return p.last_material_index;
+    RasterState& s = p.s;
+    int found = -1;
+    for (size_t i = 0; i < s.material_keys.size(); ++i)
+        if (s.material_keys[i] == m) found = int(i) + 1;
+    if (found < 0 && s.materials.size() < 65535) {
+        MaterialInfo mi;
+        mi.emissive = m->emissive;
+        mi.specular = m->specular;
+        mi.power = m->power;
+        mi.has_specular = m->power > 0 && (m->specular.r > 0 || m->specular.g > 0 || m->specular.b > 0);
+        s.materials.push_back(mi);
+        s.material_keys.push_back(m);
+        found = int(s.materials.size()) - 1;
+    }
+    if (found < 0) found = 0;
+    p.last_material = m;
+    p.last_material_index = found;
+    return found;
+}
+
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+int TextureIndex(Pass& p, Texture* t) {
+    if (!t || t->width <= 0 || t->height <= 0 || t->texels.size() < size_t(t->width) * t->height)
+        return -1;
+    if (t == p.last_texture) return p.last_texture_index;
+    RasterState& s = p.s;
+    int found = -1;
+    for (size_t i = 0; i < s.textures.size(); ++i)
+        if (s.textures[i].tex.get() == t) found = int(i);
+    if (found < 0) {
+        if (s.textures.size() >= 32767) return -1;
+        s.textures.emplace_back();
+        s.textures.back().tex = Ref<Texture>(t);
+        found = int(s.textures.size()) - 1;
+    }
+    TexInfo& ti = s.textures[size_t(found)];
+    const size_t size = size_t(t->width) * t->height;
+    const bool key = t->decal_transparency;
+    const uint32_t key_rgb = t->transparent_color & 0xFFFFFF;
+    // Classify again only when the pixels or the key may have changed.
+    if (ti.texels != t->texels.data() || ti.size != size || ti.w != t->width || ti.key != key ||
+        ti.key_rgb != key_rgb) {
+        ti.texels = t->texels.data();
+        ti.size = size;
+        ti.w = t->width;
+        ti.h = t->height;
+        ti.wmask = IsPowerOfTwo(ti.w) ? ti.w - 1 : -1;
+        ti.hmask = IsPowerOfTwo(ti.h) ? ti.h - 1 : -1;
+        ti.key = key;
+        ti.key_rgb = key_rgb;
+        ti.zero_alpha = ti.partial_alpha = false;
+        for (size_t i = 0; i < size; ++i) {
+            uint32_t a = ti.texels[i] >> 24;
+            if (a == 0 || (key && (ti.texels[i] & 0xFFFFFF) == key_rgb)) ti.zero_alpha = true;
+            else if (a != 255) ti.partial_alpha = true;
+        }
+    }
+    ti.used = true;
+    p.last_texture = t;
+    p.last_texture_index = found;
+    return found;
+}
+
+ColorRGB Shade(const MaterialInfo& m, ColorRGB d, const ColorRGB& dl, const ColorRGB& sl) {
+    return {std::min(m.emissive.r + d.r * dl.r + m.specular.r * sl.r, 1.0f),
+            std::min(m.emissive.g + d.g * dl.g + m.specular.g * sl.g, 1.0f),
+            std::min(m.emissive.b + d.b * dl.b + m.specular.b * sl.b, 1.0f)};
+}
+
+struct FrameLook {
+    Color color;
+    const Material* material;
+    bool from_frame;
+};
+
+void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corners, const uint32_t* normals,
+              int n, const FrameLook& look) {
+    RasterState& s = p.s;
+    uint8_t and_code = 0xFF, or_code = 0;
+    for (int i = 0; i < n; ++i) {
+        and_code &= s.vcode[corners[i]];
+        or_code |= s.vcode[corners[i]];
+    }
+    if (and_code) return;
+
+    // Newell normal in camera space: clockwise from the front points at the viewer.
+    Vector fn;
+    for (int i = 0; i < n; ++i) {
+        Vector a = s.cam_pos[corners[i]], b = s.cam_pos[corners[(i + 1) % n]];
+        fn.x += (a.y - b.y) * (a.z + b.z);
+        fn.y += (a.z - b.z) * (a.x + b.x);
+        fn.z += (a.x - b.x) * (a.y + b.y);
+    }
+    Vector p0 = s.cam_pos[corners[0]];
+    if (p.ortho ? fn.z >= 0 : DotProduct(fn, p0) >= 0) return;
+    fn = Normalize(fn);
+    if (Modulus(fn) == 0) return;
+
+    const uint32_t dq = p.dev.quality, mq = g.quality;
+    const uint32_t shade = std::min(dq & ShadeMask, mq & ShadeMask);
+    const bool lit = (dq & LightMask) == LightOn && (mq & LightMask) == LightOn;
+    const uint32_t fill = std::min(dq & FillMask, mq & FillMask);
+
+    const Color color = look.from_frame ? look.color : f.color;
+    const Material* mat = look.from_frame ? look.material : f.material.get();
+    const int mi = lit ? MaterialIndex(p, mat) : 0;
+    const MaterialInfo& minfo = s.materials[size_t(mi)];
+    const int tex = (!g.texcoords.empty() && g.texcoords.size() == g.vertices.size())
+                        ? TextureIndex(p, f.texture.get()) : -1;
+    const bool vcolors = g.vertex_colors.size() == g.vertices.size();
+
+    ClipVert poly[kClipCapacity];
+    bool translucent = false;
+    const bool phong = lit && shade == ShadePhong && fill == FillSolid;
+    ColorRGB flat{};
+    if (lit && shade == ShadeFlat) {
+        Vector centre;
+        for (int i = 0; i < n; ++i) centre = centre + s.cam_pos[corners[i]];
+        centre = centre * (1.0f / float(n));
+        ColorRGB dl, sl;
+        GatherLight(s, minfo, centre, fn, dl, sl);
+        flat = Shade(minfo, {GetRed(color), GetGreen(color), GetBlue(color)}, dl, sl);
+    }
+    for (int i = 0; i < n; ++i) {
+        const uint32_t vi = corners[i];
+        ClipVert& c = poly[i];
+        Vector pos = s.cam_pos[vi];
+        c.x = pos.x, c.y = pos.y, c.z = pos.z;
+        Color cc = vcolors && !look.from_frame ? g.vertex_colors[vi] : color;
+        ColorRGB d{GetRed(cc), GetGreen(cc), GetBlue(cc)};
+        c.a = p.blend_on ? GetAlpha(cc) : 1.0f;
+        if (c.a < 1) translucent = true;
+        Vector nrm = normals ? s.cam_norm[normals[i]] : fn;
+        c.nx = nrm.x, c.ny = nrm.y, c.nz = nrm.z;
+        if (!lit || phong) {
+            c.r = d.r, c.g = d.g, c.b = d.b;
+        } else if (shade == ShadeFlat) {
+            c.r = flat.r, c.g = flat.g, c.b = flat.b;
+        } else {
+            ColorRGB dl, sl;
+            RasterState::LitCache* lc = normals ? &s.lit_cache[vi] : nullptr;
+            if (lc && lc->stamp == s.lit_stamp && lc->normal == normals[i] && lc->material == mi) {
+                dl = lc->diffuse, sl = lc->spec;
+            } else {
+                GatherLight(s, minfo, pos, nrm, dl, sl);
+                if (lc) *lc = {normals[i], uint16_t(mi), s.lit_stamp, dl, sl};
+            }
+            ColorRGB r = Shade(minfo, d, dl, sl);
+            c.r = r.r, c.g = r.g, c.b = r.b;
+        }
+        c.fog = s.vfog[vi];
+        if (tex >= 0) c.u = g.texcoords[vi].u, c.v = g.texcoords[vi].v;
+        else c.u = c.v = 0;
+    }
+    if (tex >= 0 && p.blend_on && s.textures[size_t(tex)].partial_alpha) translucent = true;
+
+    uint8_t flags = 0;
+    if (g.perspective && !p.ortho) flags |= PrimPerspective;
+    if (translucent) flags |= PrimBlend;
+    if (phong) flags |= PrimPhong;
+    if (tex >= 0) flags |= PrimTextured;
+    const bool persp_tex = flags & PrimPerspective;
+
+    if (fill == FillSolid) {
+        ClipVert scratch[kClipCapacity];
+        ClipVert* out = poly;
+        int m = or_code ? ClipPolygon(p, poly, n, scratch, or_code, out) : n;
+        if (m < 3) return;
+        ScreenVert sv[kClipCapacity];
+        for (int i = 0; i < m; ++i) sv[i] = Project(p, out[i], persp_tex);
+        for (int i = 1; i + 1 < m; ++i) {
+            uint8_t tf = flags;
+            float depth = (out[0].z + out[i].z + out[i + 1].z) * (1.0f / 3);
+            if (translucent && p.deferred_on) tf |= PrimDeferred;
+            EmitTriangle(p, &sv[0], &sv[i], &sv[i + 1], tf, tex, mi, depth);
+        }
+    } else if (fill == FillWireframe) {
+        for (int i = 0; i < n; ++i) {
+            const int j = (i + 1) % n;
+            ClipVert seg[2] = {poly[i], poly[j]};
+            const uint8_t code = uint8_t(s.vcode[corners[i]] | s.vcode[corners[j]]);
+            if (s.vcode[corners[i]] & s.vcode[corners[j]]) continue;
+            bool keep = true;
+            for (int plane = 0; plane < 6 && keep; ++plane) {
+                if (!(code & (1 << plane))) continue;
+                float da = PlaneDistance(p, seg[0], plane), db = PlaneDistance(p, seg[1], plane);
+                if (da < 0 && db < 0) { keep = false; break; }
+                if (da >= 0 && db >= 0) continue;
+                float t = da / (da - db);
+                ClipVert mid;
+                const float* fa = &seg[0].x;
+                const float* fb = &seg[1].x;
+                float* fo = &mid.x;
+                for (int q = 0; q < kClipFloats; ++q) fo[q] = Lerp(fa[q], fb[q], t);
+                seg[da < 0 ? 0 : 1] = mid;
+            }
+            if (keep) EmitLine(p, Project(p, seg[0], false), Project(p, seg[1], false), flags);
+        }
+    } else {
+        for (int i = 0; i < n; ++i)
+            if (!s.vcode[corners[i]]) EmitPoint(p, Project(p, poly[i], false), flags);
+    }
+}
+
+void DrawVisual(Pass& p, const MeshBuilder& g, const Matrix& to_cam, const FrameLook& look) {
+    RasterState& s = p.s;
+    const size_t nv = g.vertices.size(), nn = g.normals.size();
+    if (nv == 0 || g.faces.empty()) return;
+    s.cam_pos.resize(nv);
+    s.vcode.resize(nv);
+    s.vfog.resize(nv);
+    if (s.lit_cache.size() < nv) s.lit_cache.resize(nv, RasterState::LitCache{0, 0, 0, {}, {}});
+    if (++s.lit_stamp == 0) {
+        for (auto& c : s.lit_cache) c.stamp = 0;
+        s.lit_stamp = 1;
+    }
+    const FogMode fog_mode = s.fog_mode;
+    for (size_t i = 0; i < nv; ++i) {
+        Vector c = TransformPoint(g.vertices[i], to_cam);
+        s.cam_pos[i] = c;
+        s.vcode[i] = Outcode(p, c);
+        float f = 1;
+        if (s.fog) {
+            float z = std::max(c.z, 0.0f);
+            if (fog_mode == FogMode::Linear)
+                f = s.fog_end != s.fog_start ? (s.fog_end - z) / (s.fog_end - s.fog_start) : (z < s.fog_end ? 1.0f : 0.0f);
+            else if (fog_mode == FogMode::Exponential)
+                f = std::exp(-s.fog_density * z);
+            else
+                f = std::exp(-(s.fog_density * z) * (s.fog_density * z));
+            f = std::clamp(f, 0.0f, 1.0f);
+        }
+        s.vfog[i] = f;
+    }
+    // Normals go through the inverse transpose, so scaled frames still light right.
+    Matrix inv = Inverse(to_cam);
+    s.cam_norm.resize(nn);
+    for (size_t i = 0; i < nn; ++i) {
+        Vector n = g.normals[i];
+        s.cam_norm[i] = Normalize({n.x * inv.m[0][0] + n.y * inv.m[0][1] + n.z * inv.m[0][2],
+                                   n.x * inv.m[1][0] + n.y * inv.m[1][1] + n.z * inv.m[1][2],
+                                   n.x * inv.m[2][0] + n.y * inv.m[2][1] + n.z * inv.m[2][2]});
+    }
+    uint32_t corners[kMaxCorners], normals[kMaxCorners];
+    for (const Face& f : g.faces) {
+        const size_t n = f.vertices.size();
+        if (n < 3) continue;
+        bool ok = true;
+        for (uint32_t v : f.vertices) ok = ok && v < nv;
+        if (!ok) continue;
+        bool with_normals = f.normals.size() == n;
+        for (uint32_t v : f.normals) with_normals = with_normals && v < nn;
+        if (n <= size_t(kMaxCorners)) {
+            for (size_t i = 0; i < n; ++i) {
+                corners[i] = f.vertices[i];
+                normals[i] = with_normals ? f.normals[i] : 0;
+            }
+            DrawFace(p, g, f, corners, with_normals ? normals : nullptr, int(n), look);
+            continue;
+        }
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const size_t idx[3] = {0, i, i + 1};
+            for (int j = 0; j < 3; ++j) {
+                corners[j] = f.vertices[idx[j]];
+                normals[j] = with_normals ? f.normals[idx[j]] : 0;
+            }
+            DrawFace(p, g, f, corners, with_normals ? normals : nullptr, 3, look);
+        }
+    }
+}
+
+void CollectLights(RasterState& s, const Frame* f, const Matrix& to_cam, int depth) {
+    if (depth > 64) return;
+    for (const auto& l : f->lights) {
+        LightInfo li;
+        li.type = l->type;
+        li.r = GetRed(l->color), li.g = GetGreen(l->color), li.b = GetBlue(l->color);
+        li.pos = TransformPoint({0, 0, 0}, to_cam);
+        li.dir = Normalize(TransformDirection({0, 0, 1}, to_cam));
+        li.c = l->constant_attenuation, li.l = l->linear_attenuation, li.q = l->quadratic_attenuation;
+        li.range = l->range;
+        float u = std::clamp(l->umbra, 0.0f, 3.14159265f), pn = std::clamp(l->penumbra, 0.0f, 3.14159265f);
+        li.cos_umbra = std::cos(u);
+        li.cos_penumbra = std::cos(std::max(u, pn));
+        s.lights.push_back(li);
+    }
+    for (const auto& c : f->children) CollectLights(s, c.get(), Multiply(c->transform, to_cam), depth + 1);
+}
+
+void DrawFrame(Pass& p, const Frame* f, const Matrix& to_cam, FrameLook look, int depth) {
+    if (depth > 64) return;
+    if (f->material_mode == MaterialMode::FromFrame) look = {f->color, f->material.get(), true};
+    else if (f->material_mode == MaterialMode::FromMesh) look.from_frame = false;
+    for (const auto& v : f->visuals) {
+        if (const MeshBuilder* g = AsGeometry(v.get())) DrawVisual(p, *g, to_cam, look);
+        else if (v->kind == ObjectKind::Frame) {
+            const Frame* inst = static_cast<const Frame*>(v.get());
+            DrawFrame(p, inst, Multiply(inst->transform, to_cam), look, depth + 1);
+        }
+    }
+    for (const auto& c : f->children) DrawFrame(p, c.get(), Multiply(c->transform, to_cam), look, depth + 1);
+}
+
+void BinPrim(RasterState& s, uint32_t index) {
+    const Prim& pr = s.prims[index];
+    int b0 = (pr.row0 - s.clip_t) / kBandRows, b1 = (pr.row1 - s.clip_t) / kBandRows;
+    for (int b = b0; b <= b1; ++b) s.bands[size_t(b)].prims.push_back(index);
+}
+
+}  // namespace
+
+void GatherLight(const RasterState& s, const MaterialInfo& m, Vector pos, Vector n, ColorRGB& d, ColorRGB& sp) {
+    d = {0, 0, 0};
+    sp = {0, 0, 0};
+    Vector view = s.orthographic ? Vector{0, 0, -1} : Normalize(-pos);
+    for (const LightInfo& l : s.lights) {
+        if (l.type == LightType::Ambient) {
+            d.r += l.r, d.g += l.g, d.b += l.b;
+            continue;
+        }
+        Vector to_light;
+        float intensity = 1;
+        if (l.type == LightType::Directional) {
+            to_light = -l.dir;
+        } else {
+            Vector delta = l.pos - pos;
+            float dist = Modulus(delta);
+            if (dist <= 0) continue;
+            if (dist > l.range) continue;
+            to_light = delta * (1 / dist);
+            // A parallel point light keeps its direction but does not fade with distance.
+            if (l.type != LightType::ParallelPoint) {
+                float att = l.c + l.l * dist + l.q * dist * dist;
+                intensity = att > 0 ? 1 / att : 1;
+            }
+            if (l.type == LightType::Spot) {
+                float cos_a = -DotProduct(to_light, l.dir);
+                if (cos_a <= l.cos_penumbra) continue;
+                if (cos_a < l.cos_umbra)
+                    intensity *= (cos_a - l.cos_penumbra) / (l.cos_umbra - l.cos_penumbra);
+            }
+        }
+        float ndl = DotProduct(n, to_light);
+        if (ndl <= 0) continue;
+        float k = ndl * intensity;
+        d.r += l.r * k, d.g += l.g * k, d.b += l.b * k;
+        if (m.has_specular) {
+            Vector h = Normalize(to_light + view);
+            float nh = DotProduct(n, h);
+            if (nh > 0) {
+                float sk = std::pow(nh, m.power) * intensity;
+                sp.r += l.r * sk, sp.g += l.g * sk, sp.b += l.b * sk;
+            }
+        }
+    }
+}
+
+int Viewport::Render(Frame* scene) {
+    if (!device || !device->target || !camera || !scene) return ErrBadValue;
+    if (!(front > 0) || !(back > front) || !(field > 0)) return ErrBadValue;
+    Device& dev = *device;
+    RasterState& s = EnsureRaster(dev);
+    s.clip_l = std::max(x, 0);
+    s.clip_t = std::max(y, 0);
+    s.clip_r = std::min(x + width, s.width);
+    s.clip_b = std::min(y + height, s.height);
+    if (s.clip_l >= s.clip_r || s.clip_t >= s.clip_b) return Ok;
+
+    s.prims.clear();
+    s.phong.clear();
+    s.sorted.clear();
+    s.lights.clear();
+    s.materials.clear();
+    s.materials.push_back(MaterialInfo{});
+    s.material_keys.clear();
+    for (auto& t : s.textures) t.used = false;
+    s.texture_quality = dev.texture_quality;
+    s.orthographic = projection == Projection::Orthographic;
+    const SceneSettings& ss = scene->GetScene()->scene;
+    s.fog = ss.fog_enable;
+    s.fog_mode = ss.fog_mode;
+    s.fog_start = ss.fog_start, s.fog_end = ss.fog_end, s.fog_density = ss.fog_density;
+    s.fog_r = float((ss.fog_color >> 16) & 0xFF);
+    s.fog_g = float((ss.fog_color >> 8) & 0xFF);
+    s.fog_b = float(ss.fog_color & 0xFF);
+
+    Pass p{s, dev, 0, 0, 0, front, back, back / (back - front), 0, 0, s.orthographic,
+           (dev.render_mode & RenderBlendedTransparency) != 0,
+           (dev.render_mode & RenderSortedTransparency) != 0 && (dev.render_mode & RenderBlendedTransparency) != 0};
+    p.k = float(width) / 2 / field;
+    p.cx = float(x) + float(width) / 2;
+    p.cy = float(y) + float(height) / 2;
+    p.gx = kGuard * field;
+    p.gy = kGuard * field * float(height) / float(width);
+
+    const Matrix to_cam = Inverse(camera->WorldTransform());
+    const Matrix scene_to_cam = Multiply(scene->WorldTransform(), to_cam);
+    CollectLights(s, scene, scene_to_cam, 0);
+    DrawFrame(p, scene, scene_to_cam, FrameLook{0xFFFFFFFF, nullptr, false}, 0);
+
+    // Translucent faces last, farthest first; equal depths keep their order.
+    std::sort(s.sorted.begin(), s.sorted.end(), [&](uint32_t a, uint32_t b) {
+        float da = s.prims[a].depth, db = s.prims[b].depth;
+        return da != db ? da > db : a < b;
+    });
+    const int nb = (s.clip_b - s.clip_t + kBandRows - 1) / kBandRows;
+    if (int(s.bands.size()) < nb) s.bands.resize(size_t(nb));
+    for (int b = 0; b < nb; ++b) {
+        Band& band = s.bands[size_t(b)];
+        band.y0 = s.clip_t + b * kBandRows;
+        band.y1 = std::min(band.y0 + kBandRows, s.clip_b);
+        band.prims.clear();
+    }
+    for (uint32_t i = 0; i < s.prims.size(); ++i)
+        if (!(s.prims[i].flags & PrimDeferred)) BinPrim(s, i);
+    for (uint32_t i : s.sorted) BinPrim(s, i);
+    RunParallel(s, dev.threads, RasterizeBand, nb);
+
+    // Textures no face used this time are let go.
+    s.textures.erase(std::remove_if(s.textures.begin(), s.textures.end(), [](const TexInfo& t) { return !t.used; }),
+                     s.textures.end());
+    MarkDirty(s, s.clip_l, s.clip_t, s.clip_r, s.clip_b);
+    return Ok;
+}
+
+}  // namespace rm

@@ -1,0 +1,400 @@
+// Pictures of the rasterizer against committed golden images, plus the properties a
+// golden image cannot show: draw order of translucent faces, dithering, clipping at the
+// front plane, threads, picking and allocation-free frames.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include "render_fixture.h"
+
+using namespace render_test;
+
+// Counts every allocation of the process, so a frame can be shown to make none.
+static std::atomic<long> g_allocations{0};
+static void* CountedAlloc(size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+void* operator new(size_t n) {
+    if (void* p = CountedAlloc(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) {
+    if (void* p = CountedAlloc(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+rm::Ref<rm::Material> Shiny() {
+    auto m = rm::CreateMaterial(20);
+    m->SetSpecular(1, 1, 1);
+    return m;
+}
+
+rm::Ref<rm::Texture> Checker(int n, rm::Color a, rm::Color b) {
+    return MakeTexture(n, [&](int x, int y) { return ((x + y) & 1) ? a : b; });
+}
+
+void DoubleSided(rm::MeshBuilder& mb) {
+    const size_t n = mb.faces.size();
+    for (size_t i = 0; i < n; ++i) {
+        rm::Face f = mb.faces[i];
+        std::reverse(f.vertices.begin(), f.vertices.end());
+        mb.faces.push_back(f);
+    }
+}
+
+rm::Ref<rm::MeshBuilder> Floor(float half, float y) {
+    auto mb = rm::CreateMeshBuilder();
+    mb->AddFaces({{-half, y, -half}, {-half, y, half}, {half, y, half}, {half, y, -half}}, {}, {4, 0, 1, 2, 3, 0});
+    mb->texcoords = {{0, 8}, {0, 0}, {8, 0}, {8, 8}};
+    return mb;
+}
+
+}  // namespace
+
+TEST(RasterGolden, ShadeModes) {
+    const struct { const char* name; uint32_t quality; } cases[] = {
+        {"shade_flat", rm::RenderFlat}, {"shade_gouraud", rm::RenderGouraud}, {"shade_phong", rm::RenderPhong}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage st;
+        st.Light(rm::LightType::Ambient, 0.15f, 0.15f, 0.15f);
+        st.Light(rm::LightType::Directional, 1, 1, 1, {}, {1, -1, 1});
+        auto sphere = Sphere(1.6f, 12, 8, 0xFFC08040);
+        sphere->SetMaterial(Shiny().get());
+        sphere->SetQuality(c.quality);
+        st.Add(sphere.get());
+        ExpectGolden(st.Draw(), c.name);
+    }
+}
+
+TEST(RasterGolden, FillModes) {
+    const struct { const char* name; uint32_t fill; } cases[] = {
+        {"fill_points", rm::FillPoints}, {"fill_wireframe", rm::FillWireframe}, {"fill_solid", rm::FillSolid}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage st;
+        st.Light(rm::LightType::Ambient, 0.4f, 0.4f, 0.4f);
+        st.Light(rm::LightType::Directional, 0.8f, 0.8f, 0.8f, {}, {1, -1, 1});
+        auto ball = Sphere(1.6f, 16, 10, 0xFF60C0E0);
+        ball->SetQuality(rm::ShadeGouraud | rm::LightOn | c.fill);
+        auto f = st.Add(ball.get());
+        f->AddRotation(rm::Combine::Replace, 1, 1, 0, 0.6f);
+        ExpectGolden(st.Draw(), c.name);
+    }
+}
+
+TEST(RasterGolden, LightKinds) {
+    struct Case {
+        const char* name;
+        rm::LightType type;
+        rm::Vector pos, dir;
+        float r, g, b;
+    };
+    const Case cases[] = {
+        {"light_ambient", rm::LightType::Ambient, {}, {0, 0, 1}, 0.6f, 0.3f, 0.3f},
+        {"light_directional", rm::LightType::Directional, {}, {0.6f, -0.5f, 1}, 1, 1, 0.5f},
+        {"light_parallel_point", rm::LightType::ParallelPoint, {-2, 2, -1}, {0, 0, 1}, 0.5f, 1, 0.5f},
+        {"light_point", rm::LightType::Point, {1, 1, -1}, {0, 0, 1}, 1, 0.6f, 0.3f},
+        {"light_spot", rm::LightType::Spot, {0.5f, 0, -4}, {0, 0, 1}, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage st;
+        st.Light(rm::LightType::Ambient, 0.1f, 0.1f, 0.1f);
+        auto l = st.Light(c.type, c.r, c.g, c.b, c.pos, c.dir);
+        if (c.type == rm::LightType::Point) {
+            l->SetConstantAttenuation(0);
+            l->SetLinearAttenuation(0.7f);
+        }
+        if (c.type == rm::LightType::Spot) {
+            l->SetUmbra(0.2f);
+            l->SetPenumbra(0.35f);
+        }
+        auto grid = Grid(6, 24);
+        grid->SetQuality(rm::RenderPhong);
+        st.Add(grid.get());
+        ExpectGolden(st.Draw(), c.name);
+    }
+}
+
+TEST(RasterGolden, FogFadesWithDistance) {
+    Stage st;
+    st.scene->SetSceneBackgroundRGB(0.6f, 0.6f, 0.7f);
+    st.scene->SetSceneFogEnable(true);
+    st.scene->SetSceneFogColor(rm::CreateColorRGB(0.6f, 0.6f, 0.7f));
+    st.scene->SetSceneFogParams(3, 25, 1);
+    st.Light(rm::LightType::Ambient, 0.5f, 0.5f, 0.5f);
+    st.Light(rm::LightType::Directional, 0.7f, 0.7f, 0.7f, {}, {1, -1, 1});
+    auto cube = Cube(1.5f);
+    for (int i = 0; i < 5; ++i) {
+        auto f = st.Add(cube.get());
+        f->SetPosition(nullptr, -2.0f + float(i) * 1.2f, 0, float(i) * 5.0f);
+        f->AddRotation(rm::Combine::Before, 0, 1, 0, 0.5f);
+    }
+    const dd::Surface& s = st.Draw();
+    ExpectGolden(s, "fog");
+}
+
+TEST(RasterGolden, TextureFiltering) {
+    for (int quality : {0, 1}) {
+        SCOPED_TRACE(quality);
+        Stage st;
+        st.device->SetTextureQuality(quality);
+        st.Light(rm::LightType::Ambient, 1, 1, 1);
+        auto quad = Quad(3.5f, 3.5f);
+        quad->SetTexture(Checker(8, 0xFFF0F0F0, 0xFF2050C0).get());
+        quad->SetPerspective(true);
+        auto f = st.Add(quad.get());
+        f->AddRotation(rm::Combine::Replace, 1, 0, 0, 1.0f);
+        ExpectGolden(st.Draw(), quality ? "texture_linear" : "texture_nearest");
+    }
+}
+
+TEST(RasterGolden, ColorKeyedTexelsAreNotDrawn) {
+    for (int quality : {0, 1}) {
+        SCOPED_TRACE(quality);
+        Stage st;
+        st.device->SetTextureQuality(quality);
+        st.Light(rm::LightType::Ambient, 1, 1, 1);
+        auto back = Quad(4, 4, 0xFFD03020);
+        st.Add(back.get())->SetPosition(nullptr, 0, 0, 2);
+        // Alpha-0 ring holes and, through the decal key, pure green texels are both cut out.
+        auto tex = MakeTexture(16, [](int x, int y) -> rm::Color {
+            int dx = x - 8, dy = y - 8, d = dx * dx + dy * dy;
+            if (d >= 16 && d < 36) return 0x00FFFFFF;
+            if (x < 3 && y < 3) return 0xFF00FF00;
+            return 0xFFE0E0E0;
+        });
+        tex->SetDecalTransparency(true);
+        tex->SetDecalTransparentColor(0xFF00FF00);
+        auto front = Quad(3, 3);
+        front->SetTexture(tex.get());
+        st.Add(front.get());
+        const dd::Surface& s = st.Draw();
+        // Pixel (83, 87) samples ring texel (8, 12): the red quad behind shows through.
+        auto rgb = SurfaceRgb(s);
+        Rgb hole = rgb[size_t(87) * 160 + 83];
+        EXPECT_GT(hole.r, 150);
+        EXPECT_LT(hole.g, 100);
+        ExpectGolden(s, quality ? "texture_key_linear" : "texture_key_nearest");
+    }
+}
+
+TEST(RasterGolden, AlphaTextureBlendsOverWhatIsBehind) {
+    Stage st;
+    st.Light(rm::LightType::Ambient, 1, 1, 1);
+    auto back = Quad(4, 1.5f, 0xFFD03020);
+    st.Add(back.get())->SetPosition(nullptr, 0, 0, 2);
+    auto tex = MakeTexture(16, [](int x, int) -> rm::Color { return rm::Color(x * 17) << 24 | 0x2060F0; });
+    auto front = Quad(3, 3);
+    front->SetTexture(tex.get());
+    st.Add(front.get());
+    const dd::Surface& s = st.Draw();
+    // Left edge nearly clear (red shows), right edge nearly opaque (blue).
+    auto rgb = SurfaceRgb(s);
+    Rgb left = rgb[size_t(60) * 160 + 80 - 34], right = rgb[size_t(60) * 160 + 80 + 34];
+    EXPECT_GT(left.r, left.b);
+    EXPECT_GT(right.b, right.r);
+    ExpectGolden(s, "texture_alpha");
+}
+
+TEST(RasterGolden, TranslucentFacesSortBackToFrontFromBothSides) {
+    for (bool from_back : {false, true}) {
+        SCOPED_TRACE(from_back);
+        Stage st;
+        st.Light(rm::LightType::Ambient, 1, 1, 1);
+        auto red = Quad(2, 2, 0x80FF0000), blue = Quad(2, 2, 0x800000FF);
+        DoubleSided(*red);
+        DoubleSided(*blue);
+        // Added far one last, so drawing in tree order would be wrong from the front.
+        st.Add(red.get())->SetPosition(nullptr, -0.5f, 0.4f, 0);
+        st.Add(blue.get())->SetPosition(nullptr, 0.5f, -0.4f, 1);
+        if (from_back) {
+            st.camera->SetPosition(nullptr, 0, 0, 6);
+            st.camera->SetOrientation(nullptr, 0, 0, -1, 0, 1, 0);
+        }
+        const dd::Surface& s = st.Draw();
+        // Where they overlap, the nearer one dominates.
+        Rgb mid = SurfaceRgb(s)[size_t(60) * 160 + 80];
+        if (from_back) EXPECT_GT(mid.b, mid.r + 40);
+        else EXPECT_GT(mid.r, mid.b + 40);
+        ExpectGolden(s, from_back ? "translucent_back" : "translucent_front");
+    }
+}
+
+TEST(RasterGolden, DitheringIn16Bits) {
+    auto scene = [](Stage& st) {
+        st.scene->SetSceneBackground(0xFF000000);
+        st.Light(rm::LightType::Ambient, 0.05f, 0.05f, 0.05f);
+        auto l = st.Light(rm::LightType::Point, 0.5f, 0.45f, 0.4f, {0, 0, -1});
+        l->SetConstantAttenuation(0.2f);
+        l->SetLinearAttenuation(0.3f);
+        auto grid = Grid(6, 16);
+        grid->SetQuality(rm::RenderPhong);
+        st.Add(grid.get());
+    };
+    Stage truth;
+    scene(truth);
+    std::vector<Rgb> exact = SurfaceRgb(truth.Draw());
+    double error[2] = {};
+    for (bool dither : {false, true}) {
+        SCOPED_TRACE(dither);
+        Stage st(160, 120, dd::PixelFormat::Rgb565);
+        st.device->SetDither(dither);
+        scene(st);
+        const dd::Surface& s = st.Draw();
+        ExpectGolden(s, dither ? "dither_on_565" : "dither_off_565");
+        // Averaged over 4 x 4 cells, dithering comes closer to the 24-bit colours.
+        std::vector<Rgb> got = SurfaceRgb(s);
+        for (int by = 0; by < 120; by += 4)
+            for (int bx = 0; bx < 160; bx += 4) {
+                double d = 0;
+                for (int y = by; y < by + 4; ++y)
+                    for (int x = bx; x < bx + 4; ++x) {
+                        const Rgb &a = got[size_t(y) * 160 + x], &b = exact[size_t(y) * 160 + x];
+                        d += double(a.r) - b.r + double(a.g) - b.g + double(a.b) - b.b;
+                    }
+                error[dither] += std::fabs(d / 16);
+            }
+    }
+    EXPECT_LT(error[1], error[0] * 0.5);
+}
+
+TEST(RasterGolden, TriangleCrossingTheFrontPlaneIsClippedNotWrapped) {
+    Stage st;
+    st.Light(rm::LightType::Ambient, 1, 1, 1);
+    auto floor = Floor(20, -1);
+    floor->SetTexture(Checker(2, 0xFFE0E0E0, 0xFF408040).get());
+    floor->SetPerspective(true);
+    st.Add(floor.get());
+    // Camera at z = -5: the floor's near corners lie far behind it.
+    const dd::Surface& s = st.Draw();
+    auto rgb = SurfaceRgb(s);
+    int floor_above = 0, background_below = 0;
+    for (int x = 0; x < 160; ++x) {
+        for (int y = 0; y < 55; ++y) {
+            const Rgb& c = rgb[size_t(y) * 160 + x];
+            floor_above += !(c.r == 0x20 && c.g == 0x30 && c.b == 0x40);
+        }
+        const Rgb& c = rgb[size_t(119) * 160 + x];
+        background_below += c.r == 0x20 && c.g == 0x30 && c.b == 0x40;
+    }
+    EXPECT_EQ(floor_above, 0);
+    EXPECT_EQ(background_below, 0);
+    ExpectGolden(s, "front_plane_crossing");
+}
+
+// ---- properties --------------------------------------------------------------------------------
+
+namespace {
+
+// Everything at once: lights of every kind, texture, translucency, fog, wireframe, points.
+void BusyScene(Stage& st) {
+    st.scene->SetSceneFogEnable(true);
+    st.scene->SetSceneFogColor(0xFF303030);
+    st.scene->SetSceneFogParams(4, 20, 1);
+    st.Light(rm::LightType::Ambient, 0.2f, 0.2f, 0.2f);
+    st.Light(rm::LightType::Directional, 0.6f, 0.6f, 0.6f, {}, {1, -1, 1});
+    st.Light(rm::LightType::Spot, 1, 0.8f, 0.6f, {0, 0, -4}, {0, 0, 1});
+    st.Light(rm::LightType::Point, 0.3f, 0.3f, 1, {2, 2, -1});
+    auto sphere = Sphere(1.3f, 20, 14, 0xFFFFFFFF);
+    sphere->SetMaterial(Shiny().get());
+    sphere->SetQuality(rm::RenderPhong);
+    sphere->SetTexture(Checker(8, 0xFFFFFFFF, 0xFF8080FF).get());
+    for (size_t i = 0; i < sphere->vertices.size(); ++i)
+        sphere->texcoords[i] = {sphere->vertices[i].x * 0.3f, sphere->vertices[i].y * 0.3f};
+    st.Add(sphere.get());
+    auto glass = Quad(3, 2, 0x6040C0FF);
+    DoubleSided(*glass);
+    st.Add(glass.get())->SetPosition(nullptr, 0.8f, 0.5f, -2);
+    auto wire = Cube(1);
+    wire->SetQuality(rm::RenderWireframe);
+    st.Add(wire.get())->SetPosition(nullptr, -2, 1, 1);
+    auto points = Sphere(0.8f, 10, 6);
+    points->SetQuality(rm::LightOn | rm::FillPoints);
+    st.Add(points.get())->SetPosition(nullptr, 2, -1, 1);
+    auto floor = Floor(20, -1.5f);
+    floor->SetTexture(Checker(4, 0xFFC0C0C0, 0xFF606060).get());
+    floor->SetPerspective(true);
+    st.Add(floor.get());
+}
+
+}  // namespace
+
+TEST(Raster, ThreadsDrawTheSamePictureAsOneThread) {
+    std::vector<uint8_t> one;
+    for (int threads : {1, 2, 3}) {
+        Stage st(320, 240);
+        st.device->SetThreads(threads);
+        st.device->SetTextureQuality(1);
+        BusyScene(st);
+        const dd::Surface& s = st.Draw();
+        if (threads == 1) one = s.pixels;
+        else EXPECT_TRUE(s.pixels == one) << threads << " threads";
+    }
+}
+
+TEST(Raster, FramesAfterTheFirstAllocateNothing) {
+    Stage st(320, 240);
+    st.device->SetThreads(2);
+    BusyScene(st);
+    st.Draw();
+    st.Draw();
+    long before = g_allocations.load();
+    st.Draw();
+    EXPECT_EQ(g_allocations.load() - before, 0);
+}
+
+TEST(Raster, PickFindsWhatEachPixelShows) {
+    Stage st(64, 48);
+    st.Light(rm::LightType::Ambient, 1, 1, 1);
+    auto quad = Quad(1.2f, 0.9f, 0xFFFFFFFF);
+    auto f = st.Add(quad.get());
+    f->AddRotation(rm::Combine::Replace, 0.3f, 1, 0.2f, 0.7f);
+    f->SetPosition(nullptr, 0.2f, -0.1f, 0.5f);
+    auto rgb = SurfaceRgb(st.Draw());
+    int drawn = 0, mismatched = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            bool shown = rgb[size_t(y) * 64 + x].r == 255;
+            drawn += shown;
+            mismatched += shown != !st.viewport->Pick(x, y).empty();
+        }
+    EXPECT_GT(drawn, 100);
+    // Only pixels whose sample lies exactly on an edge may disagree.
+    EXPECT_LE(mismatched, 2);
+}
+
+TEST(Raster, ClearFillsOnlyTheViewportAndUpdateLeavesTheRestAlone) {
+    Stage st;
+    dd::FillRect(*st.surface, nullptr, dd::PackColor(st.surface->format, 9, 9, 9));
+    rm::Ref<rm::Viewport> small;
+    ASSERT_EQ(rm::CreateViewport(st.device.get(), st.camera.get(), 10, 20, 50, 40, small), rm::Ok);
+    EXPECT_EQ(small->Clear(rm::ClearTarget | rm::ClearZBuffer), rm::Ok);
+    EXPECT_EQ(st.device->Update(), rm::Ok);
+    auto rgb = SurfaceRgb(*st.surface);
+    EXPECT_EQ(rgb[size_t(25) * 160 + 15].b, 0x40);
+    EXPECT_EQ(rgb[size_t(5) * 160 + 5].b, 9);
+    EXPECT_EQ(rgb[size_t(25) * 160 + 65].b, 9);
+}
+
+TEST(Raster, BadSettingsAreRefused) {
+    Stage st;
+    EXPECT_EQ(st.device->SetTextureQuality(2), rm::ErrBadValue);
+    EXPECT_EQ(st.device->SetQuality(rm::ShadePhong + 1), rm::ErrBadValue);
+    EXPECT_EQ(st.device->SetQuality(rm::FillSolid | 0x40), rm::ErrBadValue);
+    EXPECT_EQ(st.device->SetRenderMode(4), rm::ErrBadValue);
+    EXPECT_EQ(st.viewport->SetFront(0), rm::ErrBadValue);
+    EXPECT_EQ(st.device->GetTextureQuality(), 0);
+    EXPECT_EQ(st.device->GetQuality(), uint32_t(rm::RenderPhong));
+}
