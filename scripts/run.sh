@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Builds the program and starts it on the demo scene. With no display it runs in a window
-# under Xvfb for a few seconds, saves a screenshot of the screen and ends.
+# Builds the program and starts the editor on the demo object. With no display it runs in a
+# window under Xvfb for a few seconds, saves a screenshot of the screen and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh release
-demo=()
-[ -f build/demo.scn ] && demo=(build/demo.scn)
+demo=(build/demo.x)
 shot="$PWD/build/screenshot.png"
 if [ -n "${DISPLAY:-}" ]; then
   ./build/mrvx "${demo[@]}"

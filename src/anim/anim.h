@@ -24,6 +24,7 @@ extern int Recording;
 extern int AnimateCamera;
 extern int Playing;
 extern int PlaybackMode;   // 0 once, 1 looping, 2 ping-pong, 10 one step
+extern float PausedTime;
 
 // With create = 1 makes every animation anew; then gives all of them AnimationOptions.
 void CreateAnimations(int create);

@@ -15,6 +15,7 @@ int Recording = 0;
 int AnimateCamera = 0;
 int Playing = 0;
 int PlaybackMode = 0;
+float PausedTime = 0;
 
 static void Renew(rm::Ref<rm::Animation>& a) {
     a = rm::CreateAnimation();

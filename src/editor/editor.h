@@ -62,3 +62,8 @@ void ClearUndoRing();
 extern int TransformBarShown;
 void UpdateKeyBar(int key);
 void TransformBarTick(uint32_t timer_id, uint32_t time_ms);
+
+// The object commands of the menu, keys and key bar (Load Object, Clone, the saves, normals,
+// quality, rotation, properties) and the F4 key; 1 when handled.
+int ObjectCommand(ui::Window window, uint32_t command);
+int ObjectKeyDown(ui::Window window, int key);

@@ -52,7 +52,10 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
         QuitRequested = 1;
         return 0;
     case ui::MsgCommand:
-        Command(window, context, ui::LowWord(wparam));
+        if (!ObjectCommand(window, uint32_t(ui::LowWord(wparam)))) Command(window, context, ui::LowWord(wparam));
+        return 0;
+    case ui::MsgKeyDown:
+        ObjectKeyDown(window, int(wparam));
         return 0;
     }
     return ui::DefaultWindowProc(window, kind, wparam, lparam);

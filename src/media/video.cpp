@@ -1,4 +1,15 @@
 #include "media/media.h"
 
+#include <strings.h>
+#include "app/app.h"
+#include "platform/sys/sys.h"
+
 // No clip is open yet.
 void ReleaseUnusedVideoTextures() {}
+
+// Clips cannot be decoded yet: every AVI file takes the open-failure path.
+int OpenVideoTexture(const std::string& path, int) {
+    if (strcasecmp(sys::SplitPath(path).ext.c_str(), ".avi") != 0) return -2;
+    ShowMessage(0, "Can not open avi file :%s", path.c_str());
+    return -1;
+}

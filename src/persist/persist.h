@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "platform/ui/ui.h"
 #include "scene/scene.h"
 
 struct RenderContext;
@@ -146,3 +147,20 @@ bool ReadSceneImage(const std::string& path, SceneImage& out, std::string& error
 bool DecodeSceneImage(const uint8_t* data, size_t size, SceneImage& out, std::string& error);
 // What "mrvx-tool info" prints: the header and everything non-empty, as JSON.
 std::string SceneInfoJson(const SceneImage& image, const std::string& file);
+
+// ---- loading -----------------------------------------------------------------------------------------
+extern int Loading;   // 1 while a scene is being read
+void LoadScene(RenderContext* context, const std::string& path);
+
+// ---- projects: up to 20 scenes played one after another --------------------------------------------
+constexpr int SCENE_LIST_ENTRIES = 20;
+constexpr int SCENE_LIST_PATH = 260;
+extern char SceneList[SCENE_LIST_ENTRIES][SCENE_LIST_PATH];
+extern int EndChoice;    // 0 first scene again, 1 loop the last, 2 ping-pong the last
+extern int FadeLast, FadeFirst;
+// Reads a project file's scene list and the three integers after it; false when unreadable.
+bool ReadProjectFile(const std::string& path);
+void PlayNextScene();
+void EndOfSequence(int restart);
+// The scene manager dialog "SCMNG".
+intptr_t SceneManagerProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);

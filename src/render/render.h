@@ -44,3 +44,29 @@ const char* ErrorName(int32_t result);
 // ---- scene bootstrap ---------------------------------------------------------------------------
 // Builds the scene graph the device renders: root, lights, camera and what the scenes need.
 int BuildScene(RenderContext* context);
+
+// ---- frame rendering ----------------------------------------------------------------------------
+extern int RenderEnabled;
+extern float FrameRate;            // frames per 10 milliseconds
+extern float DisplayedFrameRate;   // FrameRate latched every twelfth frame
+extern float SpeedFactor;
+extern float FrameCount;
+extern int TransformBarHeight;
+extern ui::Window TransformBarWindow;
+extern uint32_t TransformBarTimer;
+// Fills the back buffer with the scene's background colour.
+void ClearBackBuffer();
+
+// The overlay texts of a frame, composed into fixed buffers before they are drawn.
+constexpr int OVERLAY_LINES = 6;
+struct OverlayLine {
+    int x, y;
+    uint32_t color;   // 0x00BBGGRR
+    char text[96];
+};
+struct OverlayText {
+    OverlayLine lines[OVERLAY_LINES];
+    int count = 0;
+};
+void ComposeSaverOverlay(OverlayText& out);
+void ComposeEditorOverlay(OverlayText& out, int width, int height);

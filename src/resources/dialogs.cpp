@@ -44,7 +44,10 @@ static void RegisterAboutBox() {
         }});
 }
 
+void RegisterObjectDialogs();   // resources/object_dialogs.cpp
+
 void RegisterResources() {
+    RegisterObjectDialogs();
     RegisterMessageDialogs();
     RegisterSaverDialogs();
     RegisterAboutBox();

@@ -258,3 +258,67 @@ void BuildGrid(int size, int count, float color, float param);
 void ShowGrid(int on);
 // A line as three thin strips around it (drawn in wireframe they read as a line).
 void AddThickLine(rm::MeshBuilder* builder, float half_width, rm::Vector from, rm::Vector to);
+
+// ---- loading objects, their looks and their dialogs -------------------------------------------
+#include "platform/ui/ui.h"
+struct RenderContext;
+
+// The texture a wrap puts on, the wrap type (0 flat, 1 cylinder, 2 sphere, 3 chrome) and the
+// slot whose record gives the wrap's origin, axes, offset and tiling.
+struct WrapRequest {
+    rm::Ref<rm::Texture> Texture;
+    int WrapType;
+    int Slot;
+};
+
+// Path "-" asks the user. Colour 0 keeps the file's colours. Target slot 0 takes the first
+// free slot. 1 loaded, 0 refused or cancelled, -1 carrier mesh or loader failure.
+int LoadObject(const std::string& path, ui::Window owner, RenderContext* context, rm::Vector position,
+               double size_steps, rm::Vector direction, rm::Vector up, uint32_t color,
+               int target_slot, int* out_slot);
+// Every top-level object of an X file in a new child frame of the scene root.
+rm::Ref<rm::Frame> LoadXFileIntoFrame(const std::string& path, RenderContext* context);
+// The texture callback of every mesh load.
+int LoadTextureCallback(const char* name, void* arg, rm::Ref<rm::Texture>& out);
+rm::Vector GetObjectSize(rm::Frame* frame);
+void SetMeshColor(rm::Frame* frame, uint32_t color);
+void SetObjectColor(rm::Frame* frame, uint32_t color);
+// Colours on a 0..255 scale.
+void SetObjectMaterial(rm::Frame* frame, float emissive_r, float emissive_g, float emissive_b,
+                       float specular_r, float specular_g, float specular_b, float power);
+void ApplyTextureWrap(rm::Frame* frame, rm::Texture* texture, int wrap_type);
+// Action 1: colour (argument: const uint32_t*), 2: material (rm::Material*),
+// 3: wrap (const WrapRequest*); on the direct children only.
+void ForEachChildFrame(rm::Frame* frame, int action, const void* argument);
+void ApplyObjectQuality(int slot);
+int CloneObject(rm::Frame* frame);
+void SaveSelectedObject(ui::Window owner);
+void SaveSceneAsSingleObject(ui::Window owner, RenderContext* context);
+
+// Textures of CurrentObject: 1 done, -1 nothing to apply, -2 failed (message shown).
+int ApplyObjectTexture();
+// Key: -2 builds an alpha channel, -1 no transparent colour, 0 or more the transparent colour.
+rm::Ref<rm::Texture> MakeTexture(const std::string& texture_path, const std::string& alpha_path,
+                                 float alpha_source, float invert, double key);
+void MovingTextureStep(rm::Frame* frame, void* slot, float delta);
+void ChromeStep(rm::Frame* frame, void* wrap, float delta);
+void ReleaseWrap(rm::Object* frame, void* wrap);
+extern int ChromeActive[SLOT_ROWS];
+
+// The colour chooser with the "Al&pha:" field; 1 when the user pressed OK.
+int ChooseColorWithAlpha(ui::Window owner, uint32_t* color);
+void PaintColorSwatch(ui::Window control, uint32_t color);
+// Direction 1: tables to the "WRAP" controls; 2: controls to the tables.
+void ExchangeObjectParams(ui::Window dialog, int direction);
+extern uint32_t DialogObjectColor;
+extern MaterialSettings DialogMaterial;
+extern char SelectedPluginName[20];
+extern int ColorDialogAlpha;
+
+intptr_t SetRenderQualityProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+intptr_t GenerateNormalsProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+intptr_t RotateProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+intptr_t ObjectPropertiesProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+// lParam: the picture's path (const char*).
+intptr_t PictureProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+intptr_t ChooseColorHook(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);

@@ -225,7 +225,7 @@ protected:
         AppTest::SetUp();
         ASSERT_TRUE(RegisterViewerClass());
         ASSERT_NE(CreateMainWindow(1), 0u);
-        TheRenderContext->scene = rm::CreateFrame(nullptr);
+        ui::KillTimer(TransformBarTimer);   // a timer message would make every turn busy
         spinning = rm::CreateFrame(TheRenderContext->scene.get());
         spinning->SetRotation(TheRenderContext->scene.get(), 0, 1, 0, 0.5f);
         PickedFrame = spinning;

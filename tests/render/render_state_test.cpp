@@ -78,7 +78,8 @@ TEST_F(RenderStateTest, RightAfterStartTheMarksMatchTheDevice) {
     EXPECT_EQ(SavedQuality, rc.device->GetQuality());
     ASSERT_TRUE(rc.viewport);
     EXPECT_EQ(rc.viewport->GetCamera(), rc.camera.get());
-    EXPECT_EQ(rc.camera->GetParent(), rc.scene.get());
+    ASSERT_TRUE(rc.camera->GetParent());
+    EXPECT_EQ(rc.camera->GetParent()->GetParent(), rc.scene.get());   // the camera rides its pivot
     EXPECT_EQ(rc.viewport->GetWidth(), 160);
     EXPECT_FLOAT_EQ(rc.viewport->GetBack(), 5000.0f);
     EXPECT_FLOAT_EQ(rc.viewport->GetFront(), 1.0f);
@@ -212,8 +213,12 @@ TEST(RenderFrameTest, DrawsTheSceneThroughTheDeviceAndFlips) {
     mb->SetQuality(rm::ShadeFlat | rm::LightOff | rm::FillSolid);
     rc.scene->AddVisual(mb.get());
     TheRenderContext = &rc;
+    PlayMode = 1;      // playing: the frame is flipped, not copied below the menu
+    ColorDepth = 32;   // the depth of the surfaces above
     EXPECT_EQ(RenderFrame(), 1);
     TheRenderContext = nullptr;
+    PlayMode = 0;
+    ColorDepth = 16;
     const uint32_t* px = reinterpret_cast<const uint32_t*>(rc.primary->pixels.data());
     EXPECT_EQ(px[24 * 64 + 32] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(px[0] & 0xFFFFFF, 0x0000FFu);

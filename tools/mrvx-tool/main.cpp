@@ -12,6 +12,8 @@ struct ToolCommand {
 
 static const ToolCommand Commands[] = {
     {"info", "info FILE.scn       what a scene file holds, as JSON", ToolInfo},
+    {"render", "render FILE.x|FILE.bmp --mode WxHxD [--key K] -o OUT.png   a picture of a file",
+     ToolRender},
     {"xinfo", "xinfo FILE.x        what the X reader makes of a file, as JSON", ToolXInfo},
 };
 

@@ -1,3 +1,4 @@
 #pragma once
 int ToolXInfo(int argc, char** argv);
 int ToolInfo(int argc, char** argv);
+int ToolRender(int argc, char** argv);

@@ -1,0 +1,285 @@
+// The object dialogs through the commands that open them, answered by the headless script.
+#include <cmath>
+#include <cstring>
+#include "objects_fixture.h"
+
+namespace objects_test {
+namespace {
+
+// Two triangles sharing the edge along x, the second tilted by angle about that edge.
+rm::Ref<rm::Frame> Hinge(rm::Frame* scene, float angle) {
+    auto mb = rm::CreateMeshBuilder();
+    float c = std::cos(angle), s = std::sin(angle);
+    mb->AddFaces({{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, s, -c}}, {}, {3, 0, 1, 2, 3, 0, 2, 3, 0});
+    auto frame = rm::CreateFrame(scene);
+    frame->AddVisual(mb.get());
+    return frame;
+}
+
+bool SharedEdgeIsSmooth(rm::MeshBuilder* mb) {
+    // Vertex 0 is a corner of both faces.
+    const rm::Face &a = mb->faces[0], &b = mb->faces[1];
+    if (a.normals.empty() || b.normals.empty()) return false;
+    rm::Vector na = mb->normals[a.normals[0]], nb = mb->normals[b.normals[0]];
+    return rm::Modulus(na - nb) < 1e-5f;
+}
+
+TEST_F(ObjectsTest, GenerateNormalsTurnsDegreesIntoACreaseAngleWith6_14) {
+    // 45 degrees give 0.7675 radians: a fold of 0.760 is smoothed, one of 0.776 is not
+    // (it would be with 2 pi, which gives 0.785).
+    struct Case {
+        const char* angle;
+        float fold;
+        bool smooth;
+    } cases[] = {{"45", 0.760f, true}, {"45", 0.776f, false}, {"90", 0.776f, true}, {"0", 0.05f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.angle) + " " + std::to_string(c.fold));
+        FocusFrame = Hinge(context.scene.get(), c.fold);
+        if (std::strcmp(c.angle, "45") != 0) headless::QueueSetText(1097, c.angle);
+        headless::QueuePress(ui::IdOk);
+        EXPECT_EQ(ObjectCommand(0, 40124), 1);
+        EXPECT_EQ(headless::Dialogs().back().texts.at(1097), "45");
+        EXPECT_EQ(SharedEdgeIsSmooth(GetMeshBuilder(FocusFrame.get())), c.smooth);
+    }
+}
+
+TEST_F(ObjectsTest, RotationsOfObjectsAndLightsGoToTheirOwnTables) {
+    ASSERT_EQ(Load(WriteCube()), 1);
+    ObjectRotation[3] = SpinRecord{10, 1, 0, 0};
+    ObjectRotation[1] = SpinRecord{5, 0, 0, 1};
+    struct Case {
+        rm::Ref<rm::Frame> frame;
+        SpinRecord* table;
+        const char* shown_speed;
+    } cases[] = {
+        {LightFrame[3], &LightRotation[3], "0.000"},
+        {ObjectFrame[1], &ObjectRotation[1], "5.000"},
+    };
+    for (const Case& c : cases) {
+        SelectedFrame = c.frame;
+        const SpinRecord untouched = ObjectRotation[3];
+        headless::QueueSetText(1045, "0");
+        headless::QueueSetText(1046, "1");
+        headless::QueueSetText(1047, "0");
+        headless::QueueSetText(1048, "30");
+        headless::QueuePress(ui::IdOk);
+        EXPECT_EQ(ObjectCommand(0, 40022), 1);
+        EXPECT_EQ(headless::Dialogs().back().texts.at(1048), c.shown_speed);
+        EXPECT_EQ(c.table->Speed, 30);
+        EXPECT_EQ(c.table->AxisY, 1);
+        EXPECT_EQ(c.table->AxisX, 0);
+        rm::Vector axis;
+        float angle = 0;
+        c.frame->GetRotation(c.frame.get(), axis, angle);
+        EXPECT_NEAR(angle, 30 * 0.017444444444444446 / 30, 1e-6);
+        if (c.table == &LightRotation[3]) {
+            EXPECT_EQ(std::memcmp(&ObjectRotation[3], &untouched, sizeof untouched), 0);
+        }
+    }
+    // A frame that is neither object nor light opens nothing.
+    SelectedFrame = rm::CreateFrame(context.scene.get());
+    const size_t shown = headless::Dialogs().size();
+    ObjectCommand(0, 40022);
+    EXPECT_EQ(headless::Dialogs().size(), shown);
+}
+
+TEST_F(ObjectsTest, RenderingQualityShowsAndStoresTheChoice) {
+    ASSERT_EQ(Load(WriteCube()), 1);
+    ObjectParams[1].Shading = 2;
+    ObjectParams[1].Fill = 1;
+    SelectedFrame = ObjectFrame[1];
+    headless::QueueCheck(1220, true);
+    headless::QueueCheck(1223, true);
+    headless::QueuePress(ui::IdOk);
+    ObjectCommand(0, 1219);
+    EXPECT_EQ(ObjectParams[1].Shading, 1);
+    EXPECT_EQ(ObjectParams[1].Fill, 2);
+    EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetQuality(), uint32_t(rm::ShadeFlat | rm::LightOn | rm::FillPoints));
+    // Cancel stores nothing.
+    headless::QueueCheck(1222, true);
+    headless::QueuePress(ui::IdCancel);
+    ObjectCommand(0, 1219);
+    EXPECT_EQ(ObjectParams[1].Shading, 1);
+    // A fill outside the choices leaves the mesh alone.
+    ObjectParams[1].Fill = 7;
+    ApplyObjectQuality(1);
+    EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetQuality(), uint32_t(rm::ShadeFlat | rm::LightOn | rm::FillPoints));
+}
+
+TEST_F(ObjectsTest, AlphaFieldOfTheColourChooser) {
+    struct Case {
+        const char* typed;   // nullptr: left alone
+        uint32_t alpha;
+    } cases[] = {{nullptr, 0x40}, {"128", 128}, {"", 0x40}, {"256", 0x40}, {"1000", 0x40}, {"12a", 0x40}, {"0", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "(untouched)");
+        uint32_t color = 0x40102030;
+        if (c.typed) headless::QueueSetText(714, c.typed);
+        headless::QueueColor(0x00332211);   // blue 0x33, green 0x22, red 0x11
+        EXPECT_EQ(ChooseColorWithAlpha(0, &color), 1);
+        EXPECT_EQ(color, c.alpha << 24 | 0x112233u);
+    }
+    uint32_t color = 0x40102030;
+    headless::QueueCancelColor();
+    EXPECT_EQ(ChooseColorWithAlpha(0, &color), 0);
+    EXPECT_EQ(color, 0x40102030u);
+}
+
+class PropertiesTest : public ObjectsTest {
+protected:
+    std::string texture;
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        ASSERT_EQ(Load(WriteCube()), 1);
+        texture = WritePicture("wood.bmp", 8, 8, 0x00204080);
+        ObjectParams[1].WrapMethod = WRAP_CYLINDER;
+        ObjectParams[1].TileU = 2;
+        ObjectParams[1].TextureOriginU = 1.0f / 3;   // more digits than the fields show
+        ObjectParams[1].TransparentColor = float(0xFF102030u);
+        ObjectParams[1].AlphaSource = ALPHA_FROM_PICTURE;
+        ObjectParams[1].MoveSpeedV = 0.25f;
+        std::strcpy(ObjectTextureName[1], texture.c_str());
+        ObjectRotation[1] = SpinRecord{12, 0, 1, 0};
+        SelectedFrame = ObjectFrame[1];
+    }
+};
+
+TEST_F(PropertiesTest, UseWithoutChangesKeepsEveryField) {
+    const ObjectParamsRecord params = ObjectParams[1];
+    const SpinRecord spin = ObjectRotation[1];
+    headless::QueuePress(ui::IdOk);
+    EXPECT_EQ(ObjectCommand(0, 40021), 1);
+    EXPECT_EQ(headless::Dialogs().back().name, "WRAP");
+    EXPECT_FALSE(headless::Dialogs().back().unanswered);
+    EXPECT_EQ(std::memcmp(&ObjectParams[1], &params, sizeof params), 0);
+    EXPECT_EQ(std::memcmp(&ObjectRotation[1], &spin, sizeof spin), 0);
+    EXPECT_STREQ(ObjectTextureName[1], texture.c_str());
+    EXPECT_EQ(SceneModified, 1);
+    // "Use" put the keyed texture on.
+    rm::Texture* t = GetMeshBuilder(ObjectFrame[1].get())->GetFace(0)->texture.get();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->At(0, 0), 0xFF804020u);
+}
+
+TEST_F(PropertiesTest, ShownValues) {
+    headless::QueuePress(ui::IdCancel);
+    ObjectCommand(0, 40021);
+    const auto& texts = headless::Dialogs().back().texts;
+    EXPECT_EQ(texts.at(1044), "2.000");
+    EXPECT_EQ(texts.at(1046), "0.333");
+    EXPECT_EQ(texts.at(1065), "4279246848");
+    EXPECT_EQ(texts.at(1155), "12.000");
+    EXPECT_EQ(texts.at(1097), "5.000");
+    EXPECT_EQ(texts.at(1025), texture);
+}
+
+TEST_F(PropertiesTest, EditsReachTheTables) {
+    headless::QueueSetText(1044, "4");
+    headless::QueueCheck(1042, true);            // Sphere
+    headless::QueueCheck(1005, false);           // no transparent colour
+    headless::QueueSetText(1154, "1");            // rotation about z
+    headless::QueueSetText(1097, "12.5");
+    headless::QueuePress(1149);                   // object colour
+    headless::QueueSetText(714, "128");
+    headless::QueueColor(0x000000FF);             // red
+    headless::QueuePress(ui::IdOk);
+    ObjectCommand(0, 40021);
+    EXPECT_EQ(ObjectParams[1].TileU, 4);
+    EXPECT_EQ(ObjectParams[1].WrapMethod, WRAP_SPHERE);
+    EXPECT_EQ(ObjectParams[1].TransparentColor, -1);
+    EXPECT_EQ(ObjectRotation[1].AxisZ, 1);
+    EXPECT_EQ(GetObjectMaterial(ObjectFrame[1].get()).Power, 12.5f);
+    EXPECT_EQ(GetFirstFaceColor(ObjectFrame[1].get()), 0x80FF0000u);
+}
+
+TEST_F(PropertiesTest, TransparentColourKeepsRedGreenAndBlueExactly) {
+    headless::QueuePress(1066);
+    headless::QueueSetText(714, "255");
+    headless::QueueColor(0x00FF0000);   // blue
+    headless::QueuePress(ui::IdOk);
+    ObjectCommand(0, 40021);
+    EXPECT_EQ(ObjectParams[1].TransparentColor, 255.0f);
+    // The stored key makes the blue texels transparent.
+    const std::string blue = WritePicture("blue.bmp", 2, 2, 0x00FF0000);
+    std::strcpy(ObjectTextureName[1], blue.c_str());
+    CurrentObject = 1;
+    ASSERT_EQ(ApplyObjectTexture(), 1);
+    EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetFace(0)->texture->At(0, 0) >> 24, 0u);
+}
+
+TEST_F(PropertiesTest, UncheckingTextureSettingsTakesTheTextureOff) {
+    ApplyObjectTexture();
+    ASSERT_TRUE(GetMeshBuilder(ObjectFrame[1].get())->GetFace(0)->texture);
+    headless::QueueCheck(1151, false);
+    headless::QueuePress(ui::IdOk);
+    ObjectCommand(0, 40021);
+    EXPECT_EQ(ObjectParams[1].TextureOff, 1);
+    EXPECT_FALSE(GetMeshBuilder(ObjectFrame[1].get())->GetFace(0)->texture);
+}
+
+TEST_F(PropertiesTest, TextureChoosersAndPreviews) {
+    // Cancelling keeps the field; a chosen file replaces it; "Show" opens the preview.
+    const std::string other = WritePicture("other.bmp", 4, 2);
+    headless::QueuePress(1008);
+    headless::QueueCancelFile();
+    headless::QueuePress(1009);
+    headless::QueueFile(other);
+    headless::QueuePress(1086);
+    headless::QueuePress(ui::IdCancel);   // closes the preview
+    headless::QueuePress(ui::IdOk);
+    ObjectCommand(0, 40021);
+    EXPECT_STREQ(ObjectTextureName[1], texture.c_str());
+    EXPECT_STREQ(ObjectAlphaTextureName[1], other.c_str());
+    const auto& files = headless::FileChoosers();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].request.title, "Select Texture ");
+    EXPECT_EQ(files[0].request.filters.front().patterns, "*.PPM;*.BMP;*.AVI");
+    EXPECT_EQ(files[1].request.title, "Select Texture");
+    EXPECT_EQ(files[1].request.filters.size(), 3u);
+    bool previewed = false;
+    for (const auto& d : headless::Dialogs()) previewed |= d.name == "PIC";
+    EXPECT_TRUE(previewed);
+}
+
+TEST_F(PropertiesTest, MissingFilesAreReported) {
+    std::strcpy(ObjectTextureName[1], "/nowhere/gone.bmp");
+    headless::QueueSetText(1026, "/nowhere/alpha.bmp");
+    headless::QueuePress(1087);
+    headless::QueuePress(ui::IdOk);   // each message box is closed
+    headless::QueuePress(1086);
+    headless::QueuePress(ui::IdOk);
+    headless::QueuePress(ui::IdOk);   // "Use": the texture fails
+    headless::QueuePress(ui::IdOk);
+    ObjectCommand(0, 40021);
+    EXPECT_EQ(headless::MessageTexts(),
+              (std::vector<std::string>{"Alpha Texture file not found!!! /nowhere/alpha.bmp \r\n",
+                                        "Can`t find file '/nowhere/gone.bmp'!!!\r\n",
+                                        "Texture file '/nowhere/gone.bmp' does not exist!\r\n"}));
+    // The dialog stayed open after the failed "Use" until the script ran out.
+    EXPECT_TRUE(headless::Dialogs()[0].unanswered);
+}
+
+TEST_F(PropertiesTest, SwapWithReplacesTheMeshOrKeepsItWhenTheFileFails) {
+    WriteText(dir + "tri.x", "xof 0302txt 0032\nMesh t { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
+    WriteText(dir + "bad.x", "xof 0302txt 0032\nMesh t { 3; 0;0;0;");
+    ObjectSizeSteps[1] = 3;
+    headless::QueuePress(1196);
+    headless::QueueFile(dir + "bad.x");
+    headless::QueuePress(ui::IdCancel);
+    ObjectCommand(0, 40021);
+    EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetFaceCount(), 6u);
+    EXPECT_EQ(ObjectSizeSteps[1], 3);
+
+    headless::QueuePress(1196);
+    headless::QueueFile(dir + "tri.x");
+    headless::QueuePress(ui::IdCancel);
+    ObjectCommand(0, 40021);
+    EXPECT_EQ(headless::FileChoosers().back().request.title, "Select New Object");
+    ASSERT_EQ(ObjectFrame[1]->GetVisuals().size(), 1u);
+    EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetFaceCount(), 1u);
+    EXPECT_EQ(ObjectSizeSteps[1], 0);
+    EXPECT_STREQ(ObjectFileName[1], (dir + "tri.x").c_str());
+}
+
+}  // namespace
+}  // namespace objects_test

@@ -1,0 +1,146 @@
+// Pictures of textured, colour-keyed and translucent objects, compared with golden images.
+#include <cmath>
+#include <cstring>
+#include "objects_fixture.h"
+#include "render/render_fixture.h"
+
+namespace objects_test {
+namespace {
+
+// Pixels whose channels differ by more than 24 may make up at most 0.5% of the picture.
+void ExpectGolden(const dd::Surface& s, const std::string& name) {
+    const std::string golden = std::string(MRVX_SOURCE_DIR) + "/tests/objects/golden/" + name + ".png";
+    const std::string actual = std::string(MRVX_BINARY_DIR) + "/objects-actual/" + name + ".png";
+    std::string error;
+    if (std::getenv("MRVX_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(dd::WritePng(s, golden, error)) << error;
+        return;
+    }
+    std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
+    int w = 0, h = 0;
+    std::vector<render_test::Rgb> want;
+    if (!render_test::ReadPng(golden, w, h, want)) {
+        dd::WritePng(s, actual, error);
+        FAIL() << "no golden image " << golden << "; the picture is in " << actual;
+    }
+    ASSERT_EQ(w, s.width);
+    ASSERT_EQ(h, s.height);
+    std::vector<render_test::Rgb> got = render_test::SurfaceRgb(s);
+    size_t bad = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (std::abs(got[i].r - want[i].r) > 24 || std::abs(got[i].g - want[i].g) > 24 ||
+            std::abs(got[i].b - want[i].b) > 24)
+            ++bad;
+    if (bad * 200 > got.size()) {
+        dd::WritePng(s, actual, error);
+        ADD_FAILURE() << name << ": " << bad << " pixels differ; the picture is in " << actual;
+    }
+}
+
+class GoldenTest : public ObjectsTest {
+protected:
+    dd::SurfaceRef surface;
+    rm::Ref<rm::Device> device;
+    rm::Ref<rm::Viewport> viewport;
+    rm::Ref<rm::Frame> sun;
+
+    void SetUp() override {
+        ObjectsTest::SetUp();
+        ASSERT_EQ(dd::CreateSurface(160, 120, dd::PixelFormat::Xrgb8888, surface), dd::Ok);
+        ASSERT_EQ(rm::CreateDeviceFromSurface(surface.get(), device), rm::Ok);
+        device->SetRenderMode(rm::RenderBlendedTransparency | rm::RenderSortedTransparency);
+        device->SetQuality(rm::RenderGouraud);
+        device->SetTextureQuality(0);
+        device->SetThreads(1);
+        ASSERT_EQ(rm::CreateViewport(device.get(), context.camera.get(), 0, 0, 160, 120, viewport), rm::Ok);
+        viewport->SetFront(1);
+        viewport->SetBack(200);
+        viewport->SetField(0.5f);
+        context.scene->SetSceneBackground(0xFF203040);
+        sun = rm::CreateFrame(context.scene.get());
+        sun->SetOrientation(context.scene.get(), 0.5f, -0.5f, 1, 0, 1, 0);
+        auto light = rm::CreateLightRGB(rm::LightType::Directional, 0.6f, 0.6f, 0.6f);
+        sun->AddLight(light.get());
+        AmbientLight->SetColor(0xFF666666);
+    }
+    void TearDown() override {
+        viewport.reset();
+        device.reset();
+        sun.reset();
+        ObjectsTest::TearDown();
+    }
+    const dd::Surface& Draw() {
+        context.scene->Move(1);
+        EXPECT_EQ(viewport->Clear(rm::ClearTarget | rm::ClearZBuffer), rm::Ok);
+        EXPECT_EQ(viewport->Render(context.scene.get()), rm::Ok);
+        EXPECT_EQ(device->Update(), rm::Ok);
+        return *surface;
+    }
+    // The camera stands at (0, 10, -40) looking along +z; objects go 3 units ahead.
+    int LoadInView(const std::string& path, rm::Vector dir = {0, 0, 1}, rm::Vector up = {0, 1, 0}, float z = -37) {
+        int slot = 0;
+        EXPECT_EQ(LoadObject(path, 0, &context, {0, 10, z}, 0, dir, up, 0, 0, &slot), 1);
+        return slot;
+    }
+};
+
+TEST_F(GoldenTest, TexturedObjectWithEachWrapMethod) {
+    const std::string cube = WriteCube();
+    const std::string checker = dir + "checker.bmp";
+    WriteBmp(checker, 32, 32, [](int x, int y) -> uint32_t {
+        if (x < 2 || y < 2) return 0x000000FF;   // red edges show where the map starts
+        return ((x / 8) + (y / 8)) % 2 ? 0x00FFFFFF : 0x00A05020;
+    });
+    struct Case {
+        float method;
+        const char* name;
+    } cases[] = {{WRAP_FLAT, "wrap_flat"}, {WRAP_CYLINDER, "wrap_cylinder"}, {WRAP_SPHERE, "wrap_sphere"},
+                 {WRAP_CHROME, "wrap_chrome"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetScene();
+        context.scene->SetSceneBackground(0xFF203040);
+        const int s = LoadInView(cube, {0.6f, -0.4f, 1}, {0, 1, 0.3f});
+        SetObjectColor(ObjectFrame[s].get(), 0xFFFFFFFF);   // the texture as it is
+        ObjectParams[s].WrapMethod = c.method;
+        ObjectParams[s].WrapDirX = 0, ObjectParams[s].WrapDirY = 0, ObjectParams[s].WrapDirZ = 1;
+        ObjectParams[s].WrapUpX = 0, ObjectParams[s].WrapUpY = 1, ObjectParams[s].WrapUpZ = 0;
+        std::strcpy(ObjectTextureName[s], checker.c_str());
+        CurrentObject = s;
+        ASSERT_EQ(ApplyObjectTexture(), 1);
+        ExpectGolden(Draw(), c.name);
+    }
+}
+
+TEST_F(GoldenTest, ColourKeyedPictureObject) {
+    // A magenta field with a yellow ring and a blue bar; magenta is the key.
+    const std::string picture = dir + "sign.bmp";
+    WriteBmp(picture, 40, 30, [](int x, int y) -> uint32_t {
+        float dx = float(x) - 19.5f, dy = float(y) - 14.5f;
+        float r = std::sqrt(dx * dx + dy * dy);
+        if (r > 9 && r < 13) return 0x0000FFFF;
+        if (y >= 13 && y <= 16 && x >= 4 && x <= 35) return 0x00FF4000;
+        return 0x00FF00FF;
+    });
+    const int s = LoadInView(picture, {0, 0, 1}, {0, 1, 0}, -30);
+    ObjectParams[s].TransparentColor = float(0x00FF00FFu);
+    CurrentObject = s;
+    ASSERT_EQ(ApplyObjectTexture(), 1);
+    // A cube behind shows through the keyed texels.
+    const int behind = LoadInView(WriteCube(), {0.6f, -0.4f, 1}, {0, 1, 0.3f}, -26);
+    GetMeshBuilder(ObjectFrame[behind].get())->Scale(3, 3, 3);
+    ExpectGolden(Draw(), "picture_keyed");
+}
+
+TEST_F(GoldenTest, TranslucentObject) {
+    const std::string cube = WriteCube();
+    const int back = LoadInView(cube, {0, 0, 1}, {0, 1, 0}, -34);
+    GetMeshBuilder(ObjectFrame[back].get())->Scale(2.5f, 0.6f, 0.6f);
+    const int front = LoadInView(cube, {0.6f, -0.4f, 1}, {0, 1, 0.3f}, -37);
+    SetObjectColor(ObjectFrame[front].get(), 0x80FFFFFF);   // every face white at alpha 0.5
+    EXPECT_EQ(GetFirstFaceColor(ObjectFrame[front].get()) >> 24, 0x80u);
+    ExpectGolden(Draw(), "translucent_object");
+}
+
+}  // namespace
+}  // namespace objects_test

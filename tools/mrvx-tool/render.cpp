@@ -1,0 +1,115 @@
+// mrvx-tool render: a picture of an object or a picture file as the editor shows it when
+// started with that file, written as PNG.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include "app/app.h"
+#include "platform/display/display.h"
+#include "platform/frontend/headless/headless.h"
+#include "platform/rm/xfile.h"
+#include "platform/sys/sys.h"
+#include "render/render.h"
+#include "resources/resources.h"
+#include "scene/scene.h"
+#include "tool.h"
+
+namespace {
+
+struct RenderOptions {
+    std::string file, out;
+    int width = 800, height = 600, bits = 32;
+    int key = -1;
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage: mrvx-tool render FILE.x|FILE.bmp --mode WIDTHxHEIGHTxDEPTH [--key K] -o OUT.png\n");
+    return 2;
+}
+
+bool ParseMode(const char* text, RenderOptions& o) {
+    char tail = 0;
+    if (std::sscanf(text, "%dx%dx%d%c", &o.width, &o.height, &o.bits, &tail) != 3) return false;
+    return dd::IsSupportedMode(o.width, o.height, o.bits);
+}
+
+bool Parse(int argc, char** argv, RenderOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        const bool has_value = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--mode") && has_value) {
+            if (!ParseMode(argv[++i], o)) {
+                std::fprintf(stderr, "render: %s is no display mode (640x480, 800x600 or 1024x768 at 16, 24 or 32)\n", argv[i]);
+                return false;
+            }
+        } else if (!std::strcmp(argv[i], "--key") && has_value) {
+            o.key = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "-o") && has_value) {
+            o.out = argv[++i];
+        } else if (argv[i][0] != '-' && o.file.empty()) {
+            o.file = argv[i];
+        } else {
+            return false;
+        }
+    }
+    return !o.file.empty() && !o.out.empty();
+}
+
+bool Fail(const std::string& file, const std::string& why) {
+    std::fprintf(stderr, "render: %s: %s\n", file.c_str(), why.c_str());
+    return false;
+}
+
+bool CheckInput(const RenderOptions& o) {
+    if (!sys::IsRegularFile(o.file)) return Fail(o.file, "no such file");
+    const std::string ext = sys::SplitPath(o.file).ext;
+    if (!strcasecmp(ext.c_str(), ".scn")) return Fail(o.file, "scene files cannot be rendered by this version yet");
+    if (strcasecmp(ext.c_str(), ".x") && strcasecmp(ext.c_str(), ".bmp"))
+        return Fail(o.file, "only X files and BMP pictures can be rendered");
+    if (o.key >= 0) return Fail(o.file, "--key needs a scene file");
+    // Read once here for a reason to give; the editor's own load only says that it failed.
+    std::string error;
+    if (!strcasecmp(ext.c_str(), ".x")) {
+        rm::x::Document doc;
+        if (!rm::x::ReadFile(o.file, doc, error)) return Fail(o.file, error);
+    } else {
+        dd::Picture picture;
+        if (!dd::ReadBmp(o.file, picture, error)) return Fail(o.file, error);
+    }
+    return true;
+}
+
+}  // namespace
+
+int ToolRender(int argc, char** argv) {
+    RenderOptions o;
+    if (!Parse(argc, argv, o)) return Usage();
+    if (!CheckInput(o)) return 1;
+
+    // Start as the editor would with the file on its command line, but without tool bars
+    // or overlays, and with the data meshes found beside this tool.
+    RegisterResources();
+    OwnExePath = sys::OwnExecutablePath();
+    ProgramDir = HomeDir = sys::SplitPath(OwnExePath).dir;
+    TempDir = sys::MakePrivateTempDir();
+    RuntimeSize = sys::kNoFileSize;
+    CommandArgument = o.file;
+    PlayMode = 1;
+    DisplayWidth = o.width;
+    DisplayHeight = o.height;
+    ColorDepth = o.bits;
+    if (!RegisterViewerClass() || !CreateMainWindow(0)) {
+        CleanTempDir();
+        Fail(o.file, "cannot create the picture");
+        return 1;
+    }
+    bool ok = headless::MessageTexts().empty() && ObjectSlotInUse(1);
+    for (const std::string& text : headless::MessageTexts()) Fail(o.file, text.substr(0, text.find('\r')));
+    if (!ObjectSlotInUse(1) && headless::MessageTexts().empty()) Fail(o.file, "the object could not be loaded");
+    // Two frames: the first settles what the scene's move callbacks place.
+    ok = ok && RenderFrame() && RenderFrame();
+    std::string error;
+    if (ok && !dd::WritePng(*TheRenderContext->primary, o.out, error)) ok = Fail(o.out, error);
+    ShutDown();
+    return ok ? 0 : 1;
+}
