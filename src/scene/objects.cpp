@@ -364,7 +364,7 @@ void SaveSelectedObject(ui::Window owner) {
     if (path.empty()) return;
     rm::Ref<rm::MeshBuilder> builder = rm::CreateMeshBuilder();
     builder->AddFrame(SelectedFrame.get());
-    builder->Save(path, rm::XFormat::Binary, SAVE_EVERYTHING);
+    if (builder->Save(path, rm::XFormat::Binary, SAVE_EVERYTHING) != rm::Ok) ShowMessage(0, "Can not save file !!");
 }
 
 void SaveSceneAsSingleObject(ui::Window owner, RenderContext* context) {
@@ -381,6 +381,7 @@ void SaveSceneAsSingleObject(ui::Window owner, RenderContext* context) {
     } else {
         builder->AddFrame(context->scene.get());
     }
-    builder->Save(path, rm::XFormat::Binary, SAVE_EVERYTHING);
+    const int saved = builder->Save(path, rm::XFormat::Binary, SAVE_EVERYTHING);
     SetLightMarkerAlpha(context, -1);
+    if (saved != rm::Ok) ShowMessage(0, "Can not save file !!");
 }

@@ -262,6 +262,10 @@ TEST_F(ObjectsTest, SavedSelectedObjectLoadsBackWithTheSameGeometryAndColours) {
     headless::QueueCancelFile();
     ObjectCommand(0, 40005);
     EXPECT_FALSE(std::filesystem::exists(out));
+    // A save that cannot be written says so.
+    headless::QueueFile(dir + "no-such-dir/saved.x");
+    ObjectCommand(0, 40005);
+    EXPECT_EQ(headless::MessageTexts().back(), "Can not save file !!\r\n");
 }
 
 TEST_F(ObjectsTest, SceneAsSingleObjectHoldsEveryObjectButNotTheGrid) {
