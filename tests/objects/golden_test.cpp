@@ -7,35 +7,7 @@
 namespace objects_test {
 namespace {
 
-// Pixels whose channels differ by more than 24 may make up at most 0.5% of the picture.
-void ExpectGolden(const dd::Surface& s, const std::string& name) {
-    const std::string golden = std::string(MRVX_SOURCE_DIR) + "/tests/objects/golden/" + name + ".png";
-    const std::string actual = std::string(MRVX_BINARY_DIR) + "/objects-actual/" + name + ".png";
-    std::string error;
-    if (std::getenv("MRVX_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(dd::WritePng(s, golden, error)) << error;
-        return;
-    }
-    std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
-    int w = 0, h = 0;
-    std::vector<render_test::Rgb> want;
-    if (!render_test::ReadPng(golden, w, h, want)) {
-        dd::WritePng(s, actual, error);
-        FAIL() << "no golden image " << golden << "; the picture is in " << actual;
-    }
-    ASSERT_EQ(w, s.width);
-    ASSERT_EQ(h, s.height);
-    std::vector<render_test::Rgb> got = render_test::SurfaceRgb(s);
-    size_t bad = 0;
-    for (size_t i = 0; i < got.size(); ++i)
-        if (std::abs(got[i].r - want[i].r) > 24 || std::abs(got[i].g - want[i].g) > 24 ||
-            std::abs(got[i].b - want[i].b) > 24)
-            ++bad;
-    if (bad * 200 > got.size()) {
-        dd::WritePng(s, actual, error);
-        ADD_FAILURE() << name << ": " << bad << " pixels differ; the picture is in " << actual;
-    }
-}
+void ExpectGolden(const dd::Surface& s, const std::string& name) { render_test::ExpectGolden(s, name, "objects"); }
 
 class GoldenTest : public ObjectsTest {
 protected:

@@ -11,6 +11,7 @@
 #include <string>
 #include "anim/anim.h"
 #include "app/app.h"
+#include "support/scene_graph.h"
 #include "editor/editor.h"
 #include "platform/frontend/headless/headless.h"
 #include "render/render.h"
@@ -73,27 +74,17 @@ protected:
         ui::ResetAll();
         headless::Install();
         RegisterResources();
-        PrepareSceneState();
-        context.scene = rm::CreateFrame(nullptr);
-        AmbientLight = rm::CreateLightRGB(rm::LightType::Ambient, 0.8f, 0.8f, 0.8f);
-        context.scene->AddLight(AmbientLight.get());
-        pivot = rm::CreateFrame(context.scene.get());
-        context.camera = rm::CreateFrame(pivot.get());
-        TheRenderContext = &context;
-        ResetScene();
+        BuildTestScene(context, pivot);
         SceneFilePath.clear();
         Playing = 0;
         GridFlags = 0;
     }
     void TearDown() override {
         std::filesystem::current_path(saved_cwd);
-        TheRenderContext = nullptr;
-        for (auto& f : ObjectFrame) f.reset();
-        for (auto& f : LightFrame) f.reset();
+        ReleaseTestScene();
         SelectedFrame.reset();
         PickedFrame.reset();
         FocusFrame.reset();
-        AmbientLight.reset();
         DialogMaterial = MaterialSettings{};
         context = RenderContext{};
         pivot.reset();

@@ -1,35 +1,10 @@
 // Pictures of the rasterizer against committed golden images, plus the properties a
 // golden image cannot show: draw order of translucent faces, dithering, clipping at the
 // front plane, threads, picking and allocation-free frames.
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include "render_fixture.h"
+#include "support/allocation_counter.h"
 
 using namespace render_test;
-
-// Counts every allocation of the process, so a frame can be shown to make none.
-static std::atomic<long> g_allocations{0};
-static void* CountedAlloc(size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new(size_t n) {
-    if (void* p = CountedAlloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    if (void* p = CountedAlloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -350,9 +325,9 @@ TEST(Raster, FramesAfterTheFirstAllocateNothing) {
     BusyScene(st);
     st.Draw();
     st.Draw();
-    long before = g_allocations.load();
+    long before = AllocationCount();
     st.Draw();
-    EXPECT_EQ(g_allocations.load() - before, 0);
+    EXPECT_EQ(AllocationCount() - before, 0);
 }
 
 TEST(Raster, PickFindsWhatEachPixelShows) {

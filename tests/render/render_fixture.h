@@ -70,9 +70,9 @@ inline bool ReadPng(const std::string& path, int& w, int& h, std::vector<Rgb>& o
 }
 
 // Pixels whose channels differ by more than 24 (one 5-6-5 step or float noise is far less)
-// may make up at most 0.5% of the picture.
-inline void ExpectGolden(const dd::Surface& s, const std::string& name) {
-    const std::string golden = std::string(MRVX_SOURCE_DIR) + "/tests/render/golden/" + name + ".png";
+// may make up at most 0.5% of the picture. folder names the test folder whose golden/ holds the picture.
+inline void ExpectGolden(const dd::Surface& s, const std::string& name, const std::string& folder = "render") {
+    const std::string golden = std::string(MRVX_SOURCE_DIR) + "/tests/" + folder + "/golden/" + name + ".png";
     std::string error;
     if (std::getenv("MRVX_UPDATE_GOLDEN")) {
         ASSERT_TRUE(dd::WritePng(s, golden, error)) << error;
@@ -80,7 +80,7 @@ inline void ExpectGolden(const dd::Surface& s, const std::string& name) {
     }
     int w = 0, h = 0;
     std::vector<Rgb> want;
-    const std::string actual = std::string(MRVX_BINARY_DIR) + "/render-actual/" + name + ".png";
+    const std::string actual = std::string(MRVX_BINARY_DIR) + "/" + folder + "-actual/" + name + ".png";
     std::filesystem::create_directories(std::filesystem::path(actual).parent_path());
     if (!ReadPng(golden, w, h, want)) {
         dd::WritePng(s, actual, error);

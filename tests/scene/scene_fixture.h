@@ -1,5 +1,4 @@
-// A scene graph as the bootstrap makes it (root, ambient light, pivot, camera) around
-// freshly prepared tables.
+// Scene tests start from the empty scene in a scratch directory.
 #pragma once
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include "render/render.h"
 #include "resources/resources.h"
 #include "scene/scene.h"
+#include "support/scene_graph.h"
 
 class SceneTest : public ::testing::Test {
 protected:
@@ -22,20 +22,10 @@ protected:
         ui::ResetAll();
         headless::Install();
         RegisterResources();
-        PrepareSceneState();
-        context.scene = rm::CreateFrame(nullptr);
-        AmbientLight = rm::CreateLightRGB(rm::LightType::Ambient, 0.8f, 0.8f, 0.8f);
-        context.scene->AddLight(AmbientLight.get());
-        pivot = rm::CreateFrame(context.scene.get());
-        context.camera = rm::CreateFrame(pivot.get());
-        TheRenderContext = &context;
-        ResetScene();
+        BuildTestScene(context, pivot);
     }
     void TearDown() override {
-        TheRenderContext = nullptr;
-        for (auto& f : ObjectFrame) f.reset();
-        for (auto& f : LightFrame) f.reset();
-        AmbientLight.reset();
+        ReleaseTestScene();
         std::filesystem::remove_all(dir);
     }
 };

@@ -1,37 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
-#include <cstdlib>
-#include <new>
 
 #include "platform/display/display.h"
-
-// Counts heap allocations so the glyph cache's promise (no allocation once a line has
-// been drawn) can be checked. Every form of new and delete is replaced together so the
-// pairs stay matched under AddressSanitizer.
-namespace {
-std::atomic<long> g_allocations{0};
-void* CountedAlloc(size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-void* operator new(size_t n) { return CountedAlloc(n); }
-void* operator new[](size_t n) { return CountedAlloc(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    try { return CountedAlloc(n); } catch (...) { return nullptr; }
-}
-void* operator new[](size_t n, const std::nothrow_t&) noexcept {
-    try { return CountedAlloc(n); } catch (...) { return nullptr; }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -212,12 +184,12 @@ TEST(Text, RedrawingCachedTextDoesNotAllocate) {
         dd::SetBackgroundOpaque(ctx, false);
         return dd::TextWidth(ctx, line2);
     };
-    long start = g_allocations.load();
+    long start = AllocationCount();
     frame();
-    long before = g_allocations.load();
+    long before = AllocationCount();
     EXPECT_GT(before, start);   // the first frame fills the cache, so counting works
     for (int i = 0; i < 5; ++i) frame();
-    EXPECT_EQ(g_allocations.load(), before);
+    EXPECT_EQ(AllocationCount(), before);
     dd::EndText(ctx);
 }
 
