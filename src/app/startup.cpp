@@ -174,6 +174,7 @@ void ShutDown() {
     }
     ReleaseSelectionBox();
     if (RenderContext* rc = TheRenderContext) {
+        if (MainWindow) ui::SetUserData(MainWindow, 0);   // the window outlives the context
         rc->back_buffer.reset();
         rc->primary.reset();
         delete rc;
