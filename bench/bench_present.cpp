@@ -1,5 +1,8 @@
 // Showing a frame: the primary surface turned into the screen texture, scaled into the
 // window and swapped. Runs on SDL's offscreen driver when there is no display.
+//
+// The CPU column is the whole process's CPU time per frame (MeasureProcessCPUTime), so
+// it includes the worker threads of a software GL driver, which wall time would hide.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <vector>
@@ -18,20 +21,23 @@ dd::SurfaceRef Primary(int bits) {
     return front;
 }
 
-void BM_ConvertToRgba(benchmark::State& state) {
+void BM_ConvertToBgra(benchmark::State& state) {
     dd::SurfaceRef p = Primary(int(state.range(0)));
-    std::vector<uint8_t> rgba;
+    std::vector<uint8_t> bgra;
     for (auto _ : state) {
-        desktop::ConvertToRgba(*p, rgba);
-        benchmark::DoNotOptimize(rgba.data());
+        desktop::ConvertToBgra(*p, bgra);
+        benchmark::DoNotOptimize(bgra.data());
     }
 }
-BENCHMARK(BM_ConvertToRgba)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertToBgra)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 
+// range(0): bits per pixel; range(1): 1 when every frame brings a new picture (a
+// running scene), 0 when the picture stays (an idle editor redrawing its menus).
 void BM_PresentFrame(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    dd::SurfaceRef p = Primary(16);
+    dd::SurfaceRef p = Primary(int(state.range(0)));
+    bool new_picture = state.range(1) != 0;
     desktop::Install(true);
     desktop::PresentNow();
     if (desktop::Failed()) {
@@ -39,11 +45,16 @@ void BM_PresentFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        p->ready_to_present = true;   // a new picture every time
+        p->ready_to_present = new_picture;
         desktop::PresentNow();
     }
     desktop::Shutdown();
 }
-BENCHMARK(BM_PresentFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PresentFrame)
+    ->ArgNames({"bits", "new"})
+    ->ArgsProduct({{16, 24, 32}, {1}})
+    ->Args({32, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace

@@ -17,8 +17,9 @@ std::string FailureText();
 // Closes the window, the audio device and SDL.
 void Shutdown();
 
-// A surface's pixels as RGBA bytes, top row first (what the screen texture takes).
-void ConvertToRgba(const dd::Surface& s, std::vector<uint8_t>& out);
+// A surface's pixels as opaque BGRA bytes, top row first, no row padding (what the
+// screen texture takes; 32-bit pictures are uploaded as they are).
+void ConvertToBgra(const dd::Surface& s, std::vector<uint8_t>& out);
 
 // Where a picture of w x h lands, centred with its aspect kept, in an area of
 // area_w x area_h.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,12 +42,13 @@ struct Screen {
     std::string failure;
     SDL_GLContext gl = nullptr;
     GlExtra gx;
-    // The picture as uploaded, and the display-mode-sized canvas ImGui draws on.
-    GLuint picture_tex = 0, picture_fbo = 0, canvas_tex = 0, canvas_fbo = 0;
-    int picture_w = 0, picture_h = 0, canvas_w = 0, canvas_h = 0;
+    // The picture as uploaded (BGRA, see MakePicture).
+    GLuint picture_tex = 0, picture_fbo = 0;
+    int picture_w = 0, picture_h = 0;
+    std::vector<uint8_t> bgra;    // 16- and 24-bit pictures widened for the upload
+    bool window_alpha = false;    // the window's buffer keeps alpha (32-bit pictures' spare byte)
     const dd::Surface* last_surface = nullptr;
     bool have_picture = false;
-    std::vector<uint8_t> rgba;
     uint32_t last_present = 0;
     int mode_w = 0, mode_h = 0;   // the mode the window was last sized for
 };
@@ -65,16 +67,22 @@ void Fail(const std::string& why) {
     s.failure = why;
 }
 
-void MakeTarget(GLuint& tex, GLuint& fbo, int w, int h) {
-    if (!tex) glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    if (!fbo) s.gx.GenFramebuffers(1, &fbo);
-    s.gx.BindFramebuffer(GL_FRAMEBUFFER, fbo);
-    s.gx.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+// The picture texture is stored as BGRA bytes, the layout of the window's own buffer
+// (Mesa picks it for an unsized RGBA texture first given BGRA bytes): uploading 32-bit
+// pixels is then a copy, and so is the blit into the window at 1:1, with no shader run
+// over every pixel. 16- and 24-bit pixels are widened to that layout first.
+void MakePicture(int w, int h) {
+    if (!s.picture_tex) glGenTextures(1, &s.picture_tex);
+    glBindTexture(GL_TEXTURE_2D, s.picture_tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    if (!s.picture_fbo) s.gx.GenFramebuffers(1, &s.picture_fbo);
+    s.gx.BindFramebuffer(GL_FRAMEBUFFER, s.picture_fbo);
+    s.gx.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.picture_tex, 0);
     s.gx.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    s.picture_w = w;
+    s.picture_h = h;
 }
 
 // In a window the size follows the display mode, as a mode change would on a monitor;
@@ -86,11 +94,6 @@ void FollowMode() {
     s.mode_w = w;
     s.mode_h = h;
     if (g_windowed) SDL_SetWindowSize(g_window, w, h);
-    if (s.canvas_w != w || s.canvas_h != h) {
-        MakeTarget(s.canvas_tex, s.canvas_fbo, w, h);
-        s.canvas_w = w;
-        s.canvas_h = h;
-    }
 }
 
 // Takes a new picture from the primary surface when one was presented.
@@ -101,20 +104,71 @@ void UploadPicture() {
         return;
     }
     dd::Surface& p = *primary;
-    bool changed = p.ready_to_present || s.last_surface != &p || p.width != s.picture_w || p.height != s.picture_h;
+    bool same_size = p.width == s.picture_w && p.height == s.picture_h;
+    bool changed = p.ready_to_present || s.last_surface != &p || !same_size;
     if (!changed && s.have_picture) return;
-    if (p.width != s.picture_w || p.height != s.picture_h) {
-        MakeTarget(s.picture_tex, s.picture_fbo, p.width, p.height);
-        s.picture_w = p.width;
-        s.picture_h = p.height;
-    }
-    ConvertToRgba(p, s.rgba);
+    if (!same_size || !s.picture_tex) MakePicture(p.width, p.height);
     glBindTexture(GL_TEXTURE_2D, s.picture_tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    bool direct = p.format == dd::PixelFormat::Xrgb8888 && p.pitch % 4 == 0 && p.pitch >= p.width * 4 &&
+                  size_t(p.pitch) * p.height <= p.pixels.size();
+    if (direct) {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, p.pitch / 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, GL_BGRA, GL_UNSIGNED_BYTE, p.pixels.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    } else {
+        ConvertToBgra(p, s.bgra);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, GL_BGRA, GL_UNSIGNED_BYTE, s.bgra.data());
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, s.rgba.data());
     p.ready_to_present = false;
     s.last_surface = &p;
     s.have_picture = true;
+}
+
+// Black bars beside the picture; only they are cleared, so the picture's blit stays a
+// plain copy rather than waiting on a clear of the whole window.
+void ClearOutside(int x0, int y0, int x1, int y1, int dw, int dh) {
+    glClearColor(0, 0, 0, 1);
+    if (!s.have_picture || x0 < 0 || y0 < 0 || x1 > dw || y1 > dh) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    // Rectangles in OpenGL's bottom-up window coordinates.
+    const int bars[4][4] = {
+        {0, 0, x0, dh}, {x1, 0, dw - x1, dh}, {x0, dh - y0, x1 - x0, y0}, {x0, 0, x1 - x0, dh - y1},
+    };
+    glEnable(GL_SCISSOR_TEST);
+    for (const auto& b : bars) {
+        if (b[2] <= 0 || b[3] <= 0) continue;
+        glScissor(b[0], b[1], b[2], b[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// ImGui lays out in display-mode pixels; its draw data is moved and scaled onto the
+// picture's place in the window here, so it draws straight into the window at the
+// window's resolution and nothing spills into the bars beside the picture.
+void PlaceInterface(ImDrawData* data, int x0, int y0, int x1, int y1, int dw, int dh) {
+    float sx = float(x1 - x0) / float(s.mode_w), sy = float(y1 - y0) / float(s.mode_h);
+    if (!(sx > 0) || !(sy > 0)) return;
+    data->FramebufferScale = ImVec2(sx, sy);
+    data->DisplayPos = ImVec2(-float(x0) / sx, -float(y0) / sy);
+    // The back end takes int(size * scale) as the drawable's size: it must come out whole.
+    float w = float(dw) / sx, h = float(dh) / sy;
+    while (int(w * sx) < dw) w = std::nextafter(w, INFINITY);
+    while (int(h * sy) < dh) h = std::nextafter(h, INFINITY);
+    data->DisplaySize = ImVec2(w, h);
+    ImVec4 mode(0, 0, float(s.mode_w), float(s.mode_h));
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        for (ImDrawCmd& cmd : data->CmdLists[n]->CmdBuffer) {
+            cmd.ClipRect.x = std::max(cmd.ClipRect.x, mode.x);
+            cmd.ClipRect.y = std::max(cmd.ClipRect.y, mode.y);
+            cmd.ClipRect.z = std::min(cmd.ClipRect.z, mode.z);
+            cmd.ClipRect.w = std::min(cmd.ClipRect.w, mode.w);
+        }
+    }
 }
 
 void DrawFrame() {
@@ -125,7 +179,7 @@ void DrawFrame() {
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     // ImGui works in the display mode's pixels, like the program's own coordinates.
-    io.DisplaySize = ImVec2(float(s.canvas_w), float(s.canvas_h));
+    io.DisplaySize = ImVec2(float(s.mode_w), float(s.mode_h));
     io.DisplayFramebufferScale = ImVec2(1, 1);
     // Taken whenever the pointer is over the window: without a window manager the
     // window may never be told it has the focus.
@@ -142,33 +196,34 @@ void DrawFrame() {
     DrawChoosers();
     ImGui::Render();
 
-    s.gx.BindFramebuffer(GL_FRAMEBUFFER, s.canvas_fbo);
-    glViewport(0, 0, s.canvas_w, s.canvas_h);
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (s.have_picture) {
-        // Texture rows are top row first: the blit turns them upright.
-        s.gx.BindFramebuffer(GL_READ_FRAMEBUFFER, s.picture_fbo);
-        s.gx.BlitFramebuffer(0, 0, s.picture_w, s.picture_h, 0, s.canvas_h, s.canvas_w, 0, GL_COLOR_BUFFER_BIT,
-                             GL_NEAREST);
-        s.gx.BindFramebuffer(GL_FRAMEBUFFER, s.canvas_fbo);
-    }
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-
+    // One pass straight into the window: black bars, the picture, the interface.
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(g_window, &dw, &dh);
+    Letterbox box = FitPicture(s.mode_w, s.mode_h, dw, dh);
+    int x0 = int(std::lround(box.x)), x1 = int(std::lround(box.x + s.mode_w * box.scale));
+    int y0 = int(std::lround(box.y)), y1 = int(std::lround(box.y + s.mode_h * box.scale));
     s.gx.BindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, dw, dh);
     glDisable(GL_SCISSOR_TEST);
-    glClear(GL_COLOR_BUFFER_BIT);
-    Letterbox box = FitPicture(s.canvas_w, s.canvas_h, dw, dh);
-    int x0 = int(std::lround(box.x)), x1 = int(std::lround(box.x + s.canvas_w * box.scale));
-    int y0 = int(std::lround(box.y)), y1 = int(std::lround(box.y + s.canvas_h * box.scale));
-    s.gx.BindFramebuffer(GL_READ_FRAMEBUFFER, s.canvas_fbo);
-    s.gx.BlitFramebuffer(0, 0, s.canvas_w, s.canvas_h, x0, dh - y1, x1, dh - y0, GL_COLOR_BUFFER_BIT,
-                         (x1 - x0 == s.canvas_w && y1 - y0 == s.canvas_h) ? GL_NEAREST : GL_LINEAR);
-    s.gx.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    ClearOutside(x0, y0, x1, y1, dw, dh);
+    if (s.have_picture) {
+        // Texture rows are top row first: the blit turns them upright (in memory both
+        // run top-down, so at 1:1 this is a straight copy).
+        bool one_to_one = x1 - x0 == s.picture_w && y1 - y0 == s.picture_h;
+        s.gx.BindFramebuffer(GL_READ_FRAMEBUFFER, s.picture_fbo);
+        s.gx.BlitFramebuffer(0, 0, s.picture_w, s.picture_h, x0, dh - y0, x1, dh - y1, GL_COLOR_BUFFER_BIT,
+                             one_to_one ? GL_NEAREST : GL_LINEAR);
+        s.gx.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        if (s.window_alpha) {
+            // The spare byte of 32-bit pixels must not make the window see-through.
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        }
+    }
+    ImDrawData* data = ImGui::GetDrawData();
+    PlaceInterface(data, x0, y0, x1, y1, dw, dh);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
     SDL_GL_SwapWindow(g_window);
     s.last_present = sys::Milliseconds();
 }
@@ -243,6 +298,8 @@ bool EnsureOpen() {
     }
     SDL_GL_MakeCurrent(g_window, s.gl);
     SDL_GL_SetSwapInterval(0);   // the frame interval paces us, vsync or not
+    int alpha_bits = 0;
+    s.window_alpha = SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha_bits) == 0 && alpha_bits > 0;
     GlExtra& g = s.gx;
     if (!Load(g.GenFramebuffers, "glGenFramebuffers") || !Load(g.DeleteFramebuffers, "glDeleteFramebuffers") ||
         !Load(g.BindFramebuffer, "glBindFramebuffer") || !Load(g.FramebufferTexture2D, "glFramebufferTexture2D") ||
@@ -282,10 +339,8 @@ void CloseScreen() {
     if (s.gl) {
         if (s.gx.DeleteFramebuffers) {
             if (s.picture_fbo) s.gx.DeleteFramebuffers(1, &s.picture_fbo);
-            if (s.canvas_fbo) s.gx.DeleteFramebuffers(1, &s.canvas_fbo);
         }
         if (s.picture_tex) glDeleteTextures(1, &s.picture_tex);
-        if (s.canvas_tex) glDeleteTextures(1, &s.canvas_tex);
         SDL_GL_DeleteContext(s.gl);
     }
     if (g_window) SDL_DestroyWindow(g_window);
@@ -372,14 +427,14 @@ Letterbox FitPicture(int w, int h, int area_w, int area_h) {
     return box;
 }
 
-// Every 16-bit pixel's RGBA bytes, widened by repeating the top bits so full scale
+// Every 16-bit pixel's BGRA bytes, widened by repeating the top bits so full scale
 // stays 255; one look-up per pixel keeps the frame cheap.
 static const uint32_t* Rgb565Table() {
     static const std::vector<uint32_t> table = [] {
         std::vector<uint32_t> t(65536);
         for (unsigned v = 0; v < 65536; ++v) {
             unsigned r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
-            uint8_t px[4] = {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2), 255};
+            uint8_t px[4] = {uint8_t(b << 3 | b >> 2), uint8_t(g << 2 | g >> 4), uint8_t(r << 3 | r >> 2), 255};
             std::memcpy(&t[v], px, 4);
         }
         return t;
@@ -387,7 +442,7 @@ static const uint32_t* Rgb565Table() {
     return table.data();
 }
 
-void ConvertToRgba(const dd::Surface& src, std::vector<uint8_t>& out) {
+void ConvertToBgra(const dd::Surface& src, std::vector<uint8_t>& out) {
     out.resize(size_t(src.width) * src.height * 4);
     uint8_t* o = out.data();
     for (int y = 0; y < src.height; ++y) {
@@ -401,20 +456,30 @@ void ConvertToRgba(const dd::Surface& src, std::vector<uint8_t>& out) {
             }
             break;
         }
-        case dd::PixelFormat::Bgr888:
-            for (int x = 0; x < src.width; ++x, o += 4) {
-                o[0] = row[3 * x + 2];
+        case dd::PixelFormat::Bgr888: {
+            int x = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Four bytes at a time; the last pixel of a row is done alone so no read
+                // runs past the row.
+                for (; x + 1 < src.width; ++x, o += 4) {
+                    uint32_t v;
+                    std::memcpy(&v, row + 3 * x, 4);
+                    v |= 0xFF000000u;
+                    std::memcpy(o, &v, 4);
+                }
+            }
+            for (; x < src.width; ++x, o += 4) {
+                o[0] = row[3 * x];
                 o[1] = row[3 * x + 1];
-                o[2] = row[3 * x];
+                o[2] = row[3 * x + 2];
                 o[3] = 255;
             }
             break;
+        }
         case dd::PixelFormat::Xrgb8888:
             // The picture is opaque whatever the unused byte holds.
             for (int x = 0; x < src.width; ++x, o += 4) {
-                o[0] = row[4 * x + 2];
-                o[1] = row[4 * x + 1];
-                o[2] = row[4 * x];
+                std::memcpy(o, row + 4 * x, 3);
                 o[3] = 255;
             }
             break;
