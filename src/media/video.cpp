@@ -1,11 +1,11 @@
+// Video clips drawn as textures, advanced once per rendered frame.
 #include "media/media.h"
 
 #include <strings.h>
 #include "app/app.h"
 #include "platform/sys/sys.h"
 
-// No clip is open yet.
-void ReleaseUnusedVideoTextures() {}
+VideoTextureSlot VideoTextures[VIDEO_SLOTS];
 
 // Clips cannot be decoded yet: every AVI file takes the open-failure path.
 int OpenVideoTexture(const std::string& path, int) {
@@ -13,3 +13,9 @@ int OpenVideoTexture(const std::string& path, int) {
     ShowMessage(0, "Can not open avi file :%s", path.c_str());
     return -1;
 }
+
+// No clip decodes yet, so no slot is ever in use.
+void UpdateVideoFrame(int) {}
+
+// No clip is open yet.
+void ReleaseUnusedVideoTextures() {}
