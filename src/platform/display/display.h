@@ -81,6 +81,8 @@ int FillRect(Surface& dst, const Rect* rect, uint32_t pixel);
 int CopyRect(Surface& dst, int x, int y, const Surface& src, const Rect& src_rect);
 // Swaps the pixels of the primary and its back buffer; never reports "still drawing".
 int Flip(Surface& primary, Surface& back_buffer);
+// The pixel value at (x, y) in the surface's own format; (x, y) must lie inside.
+uint32_t PixelAt(const Surface& s, int x, int y);
 int Lock(Surface& s, uint8_t** bits, int* pitch);
 int Unlock(Surface& s);
 // Nothing to do here: dialogs are drawn over the picture.

@@ -165,4 +165,12 @@ int Unlock(Surface& s) {
     return Ok;
 }
 
+uint32_t PixelAt(const Surface& s, int x, int y) {
+    const int bytes = BytesPerPixel(s.format);
+    const uint8_t* p = s.Row(y) + size_t(x) * bytes;
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
+    return v;
+}
+
 }  // namespace dd

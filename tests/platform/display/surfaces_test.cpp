@@ -6,15 +6,8 @@
 
 namespace {
 
+using dd::PixelAt;
 using dd::PixelFormat;
-
-uint32_t PixelAt(const dd::Surface& s, int x, int y) {
-    int bytes = dd::BytesPerPixel(s.format);
-    const uint8_t* p = s.Row(y) + size_t(x) * bytes;
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
-    return v;
-}
 
 dd::SurfaceRef Make(int w, int h, PixelFormat f) {
     dd::SurfaceRef s;

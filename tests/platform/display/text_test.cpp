@@ -7,17 +7,10 @@
 
 namespace {
 
+using dd::PixelAt;
 using dd::PixelFormat;
 
 constexpr uint32_t kRedBgr = 0x0000FF, kBlueBgr = 0xFF0000;
-
-uint32_t PixelAt(const dd::Surface& s, int x, int y) {
-    int bytes = dd::BytesPerPixel(s.format);
-    const uint8_t* p = s.Row(y) + size_t(x) * bytes;
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
-    return v;
-}
 
 struct Ink {
     long count = 0;
