@@ -35,8 +35,20 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
 
 // Selection: the frame under the last click, the one being worked on, and their box.
 extern rm::Ref<rm::Frame> PickedFrame;
+extern rm::Ref<rm::Object> PickedVisual;
+extern rm::Light* PickedLight;          // first light of the picked frame; not held
 extern rm::Ref<rm::Frame> SelectedFrame;
+extern rm::Ref<rm::Object> SelectedVisual;
+extern int SelectionHeld;
 extern rm::Ref<rm::Frame> FocusFrame;
+extern rm::MeshBuilder* FocusVisual;
+extern int ShowBoxes;
+// Picks at a viewport point and selects what was hit; clears the pick when nothing was.
+void PickAt(rm::Viewport* viewport, int x, int y);
+void SelectVisual(rm::Object* visual, rm::Frame* frame);
+void Deselect();
+// At the start of every window message: the working selection follows the pick.
+void RefreshSelection();
 void ClearSelection();
 void ReleaseSelectionBox();
 

@@ -1,14 +1,57 @@
+// Selection: what the last click hit, and the frames commands and dialogs act on.
 #include "editor/editor.h"
 
+#include "scene/scene.h"
+
 rm::Ref<rm::Frame> PickedFrame;
+rm::Ref<rm::Object> PickedVisual;
+rm::Light* PickedLight = nullptr;
 rm::Ref<rm::Frame> SelectedFrame;
+rm::Ref<rm::Object> SelectedVisual;
+int SelectionHeld = 0;
 rm::Ref<rm::Frame> FocusFrame;
+rm::MeshBuilder* FocusVisual = nullptr;
+int ShowBoxes = 0;
 static rm::Ref<rm::MeshBuilder> SelectionBox;
 
-void ClearSelection() {
+void Deselect() {
+    if (PickedFrame && SelectionBox) PickedFrame->DeleteVisual(SelectionBox.get());
     PickedFrame.reset();
+    PickedVisual.reset();
+    SelectionBox.reset();
+}
+
+// The outline box comes with the bounding-box command; until then picks carry none.
+void SelectVisual(rm::Object* visual, rm::Frame* frame) {
+    Deselect();
+    PickedVisual = rm::Ref<rm::Object>(visual);
+    PickedFrame = rm::Ref<rm::Frame>(frame);
+    if (!visual) return;
+    PickedLight = frame && !frame->GetLights().empty() ? frame->GetLights().front().get() : nullptr;
+}
+
+void PickAt(rm::Viewport* viewport, int x, int y) {
+    Deselect();
+    if (!viewport) return;
+    std::vector<rm::PickHit> hits = viewport->Pick(x, y);
+    if (hits.empty() || hits.front().path.empty()) return;
+    SelectVisual(hits.front().visual.get(), hits.front().path.back().get());
+}
+
+void RefreshSelection() {
+    if (SelectionHeld == 1) return;
+    SelectedFrame = PickedFrame;
+    SelectedVisual = PickedVisual;
+    FocusFrame = SelectedFrame;
+    if (FocusFrame) FocusVisual = GetMeshBuilder(FocusFrame.get());
+}
+
+void ClearSelection() {
+    Deselect();
     SelectedFrame.reset();
+    SelectedVisual.reset();
     FocusFrame.reset();
+    FocusVisual = nullptr;
 }
 
 void ReleaseSelectionBox() { SelectionBox.reset(); }

@@ -46,7 +46,15 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
         context = reinterpret_cast<RenderContext*>(ui::GetUserData(window));
         if (context) TheRenderContext = context;
     }
+    RefreshSelection();
     switch (kind) {
+    case ui::MsgLButtonDown:
+        // Dragging comes with mouse manipulation; the press already selects.
+        if (context && context->viewport) {
+            PickAt(context->viewport.get(), ui::PointX(lparam), ui::PointY(lparam) - TransformBarHeight);
+            RefreshSelection();
+        }
+        return 0;
     case ui::MsgClose:
         ui::PostQuitMessage(0);
         QuitRequested = 1;

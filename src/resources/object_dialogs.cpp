@@ -133,8 +133,12 @@ void RegisterSmallDialogs() {
             {ControlKind::DefPushButton, ui::IdOk, "OK", 28, 84, 50, 14, 0},
             {ControlKind::PushButton, ui::IdCancel, "Cancel", 92, 84, 50, 14, 0},
         }});
-    // Sized to its picture when it opens.
-    ui::RegisterDialogTemplate(DialogDef{"PIC", "", 0, 0, 100, 100, {}});
+    // Sized to its picture when it opens, and the picture with it.
+    ui::RegisterDialogTemplate(DialogDef{
+        "PIC", "", 0, 0, 100, 100,
+        {
+            {ControlKind::Picture, 1190, "", 0, 0, 100, 100, 0},
+        }});
     ui::RegisterDialogTemplate(DialogDef{
         "ViewerChooseColor", "Color", 0, 0, 100, 24,
         {

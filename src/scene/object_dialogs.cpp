@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include "app/app.h"
 #include "editor/editor.h"
 #include "media/media.h"
@@ -198,19 +199,23 @@ static bool ReadPicture(const std::string& path, dd::Picture& picture) {
 intptr_t PictureProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam) {
     if (kind == ui::MsgInitDialog) {
         const char* path = reinterpret_cast<const char*>(lparam);
-        dd::Picture picture;
-        if (!path || !ReadPicture(path, picture)) {
+        auto picture = std::make_shared<dd::Picture>();
+        if (!path || !ReadPicture(path, *picture)) {
             ShowMessage(0, "Can Not Show Selected Picture");
             ui::EndDialog(dialog, 0);
             return 1;
         }
         ui::Rect r = ui::GetWindowRect(dialog);
-        r.left -= picture.width / 2;
-        r.top -= picture.height / 2;
-        r.right = r.left + picture.width;
-        r.bottom = r.top + picture.height;
+        r.left -= picture->width / 2;
+        r.top -= picture->height / 2;
+        r.right = r.left + picture->width;
+        r.bottom = r.top + picture->height;
         ui::SetWindowRect(dialog, r);
         ui::SetTopmost(dialog, true);
+        // The picture control fills the dialog; the front end paints it on every frame.
+        ui::Window view = ui::GetDlgItem(dialog, PICTURE_VIEW);
+        ui::SetWindowRect(view, r);
+        ui::SetControlPicture(view, std::move(picture));
         return 1;
     }
     if (kind == ui::MsgLButtonDown || (kind == ui::MsgCommand && CommandId(wparam) == ui::IdCancel)) {

@@ -319,6 +319,7 @@ intptr_t SetRenderQualityProc(ui::Window dialog, uint32_t kind, uintptr_t wparam
 intptr_t GenerateNormalsProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
 intptr_t RotateProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
 intptr_t ObjectPropertiesProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
-// lParam: the picture's path (const char*).
+// lParam: the picture's path (const char*). Control PICTURE_VIEW of "PIC" shows it.
+constexpr int PICTURE_VIEW = 1190;
 intptr_t PictureProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
 intptr_t ChooseColorHook(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);

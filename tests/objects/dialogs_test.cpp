@@ -241,6 +241,59 @@ TEST_F(PropertiesTest, TextureChoosersAndPreviews) {
     EXPECT_TRUE(previewed);
 }
 
+// Looks into the preview while it is open, then lets the script answer it.
+struct PreviewSeen {
+    std::shared_ptr<const dd::Picture> picture;
+    ui::Rect view, dialog;
+};
+PreviewSeen g_preview;
+const ui::FrontEnd* g_script = nullptr;
+
+void PeekAtPreview(ui::Window dialog) {
+    if (ui::DialogName(dialog) == "PIC" && !g_preview.picture) {
+        ui::Window view = ui::GetDlgItem(dialog, PICTURE_VIEW);
+        g_preview.picture = ui::GetControlPicture(view);
+        g_preview.view = ui::GetWindowRect(view);
+        g_preview.dialog = ui::GetWindowRect(dialog);
+    }
+    g_script->modal_step(dialog);
+}
+
+TEST_F(PropertiesTest, ShowPutsThePictureIntoThePreviewAtItsSize) {
+    // Wider than high, one marked texel in the top row: a swapped size or a picture
+    // stored bottom row first shows.
+    const std::string path = dir + "marked.bmp";
+    WriteBmp(path, 6, 4, [](int x, int y) { return x == 5 && y == 0 ? 0x000000FFu : 0x00FFFFFFu; });
+    std::strcpy(ObjectTextureName[1], path.c_str());
+    g_preview = {};
+    g_script = ui::CurrentFrontEnd();
+    ui::FrontEnd peeking = *g_script;
+    peeking.modal_step = PeekAtPreview;
+    ui::SetFrontEnd(&peeking);
+    headless::QueuePress(1086);
+    headless::QueuePress(ui::IdCancel);   // closes the preview
+    headless::QueuePress(ui::IdCancel);
+    ObjectCommand(0, 40021);
+    ui::SetFrontEnd(g_script);
+
+    ASSERT_TRUE(g_preview.picture);
+    EXPECT_EQ(g_preview.picture->width, 6);
+    EXPECT_EQ(g_preview.picture->height, 4);
+    EXPECT_EQ(g_preview.picture->At(5, 0), 0x000000FFu);
+    EXPECT_EQ(g_preview.picture->At(0, 0), 0x00FFFFFFu);
+    // The view covers the whole dialog, which has the picture's size.
+    const ui::Rect& v = g_preview.view;
+    const ui::Rect& d = g_preview.dialog;
+    EXPECT_EQ(d.Width(), 6);
+    EXPECT_EQ(d.Height(), 4);
+    EXPECT_EQ((std::vector<int>{v.left, v.top, v.right, v.bottom}),
+              (std::vector<int>{d.left, d.top, d.right, d.bottom}));
+    // Nobody else holds the picture: it went with the preview.
+    std::weak_ptr<const dd::Picture> gone = g_preview.picture;
+    g_preview.picture.reset();
+    EXPECT_TRUE(gone.expired());
+}
+
 TEST_F(PropertiesTest, MissingFilesAreReported) {
     std::strcpy(ObjectTextureName[1], "/nowhere/gone.bmp");
     headless::QueueSetText(1026, "/nowhere/alpha.bmp");

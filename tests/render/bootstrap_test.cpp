@@ -186,3 +186,19 @@ TEST_F(BootstrapTest, FramePacingAndPresentation) {
     ClearBackBuffer();
     EXPECT_EQ(*reinterpret_cast<uint16_t*>(TheRenderContext->back_buffer->Row(5)), 0xF800);
 }
+
+TEST_F(BootstrapTest, ClickSelectsTheObjectUnderTheCursor) {
+    Start(std::string(MRVX_BINARY_DIR) + "/demo.x", 800, 600);
+    ASSERT_TRUE(ObjectSlotInUse(1));
+    ASSERT_EQ(RenderFrame(), 1);
+    // The object stands straight ahead: the middle of the picture shows it.
+    const int x = 400, y = (600 - ScrollBarMargin - ClientTopOffset + 1) / 2;
+    ui::SendMessage(MainWindow, ui::MsgLButtonDown, ui::MouseLeft, ui::MakePoint(x, y));
+    EXPECT_EQ(PickedFrame.get(), ObjectFrame[1].get());
+    EXPECT_EQ(SelectedFrame.get(), ObjectFrame[1].get());
+    EXPECT_EQ(FocusVisual, GetMeshBuilder(ObjectFrame[1].get()));
+    // Empty sky selects nothing.
+    ui::SendMessage(MainWindow, ui::MsgLButtonDown, ui::MouseLeft, ui::MakePoint(60, 60));
+    EXPECT_FALSE(PickedFrame);
+    EXPECT_FALSE(SelectedFrame);
+}

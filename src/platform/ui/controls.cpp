@@ -1,5 +1,5 @@
 // Controls addressed by id: text, numbers, check state, radio groups, the user's
-// actions, list and combo rows, scroll bars and colour swatches.
+// actions, list and combo rows, scroll bars, colour swatches and pictures.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -259,6 +259,16 @@ void SetSwatchColor(Window control, uint32_t bgr) {
 uint32_t GetSwatchColor(Window control) {
     const WindowRec* rec = Control(control);
     return rec ? rec->swatch : 0;
+}
+
+void SetControlPicture(Window control, std::shared_ptr<const dd::Picture> picture) {
+    WindowRec* rec = Control(control);
+    if (rec && rec->kind == ControlKind::Picture) rec->picture = std::move(picture);
+}
+
+std::shared_ptr<const dd::Picture> GetControlPicture(Window control) {
+    const WindowRec* rec = Control(control);
+    return rec ? rec->picture : nullptr;
 }
 
 }  // namespace ui

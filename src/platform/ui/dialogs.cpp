@@ -45,7 +45,8 @@ Rect DialogUnitsToPixels(int x, int y, int width, int height) {
 
 static const char* ControlClass(ControlKind kind) {
     switch (kind) {
-    case ControlKind::Static: return "Static";
+    case ControlKind::Static:
+    case ControlKind::Picture: return "Static";
     case ControlKind::Edit: return "Edit";
     case ControlKind::ListBox: return "ListBox";
     case ControlKind::ComboBox: return "ComboBox";

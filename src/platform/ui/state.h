@@ -2,6 +2,7 @@
 // record and the hooks one topic needs from another.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include "platform/ui/ui.h"
@@ -31,6 +32,7 @@ struct WindowRec {
     int current = -1;
     int scroll_min = 0, scroll_max = 0, scroll_pos = 0;
     uint32_t swatch = 0;
+    std::shared_ptr<const dd::Picture> picture;
     // Dialogs.
     bool is_dialog = false;
     std::string template_name;

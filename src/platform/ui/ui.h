@@ -3,9 +3,11 @@
 // or desktop) feeds input in and shows what is here.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+#include "platform/display/display.h"
 
 namespace ui {
 
@@ -174,7 +176,7 @@ bool TranslateAccelerator(Window target, Accel table, const Message& m);
 // ---- dialog templates --------------------------------------------------------------------------
 enum class ControlKind : uint8_t {
     Static, Edit, PushButton, DefPushButton, CheckBox, AutoCheckBox, RadioButton,
-    AutoRadioButton, GroupBox, ListBox, ComboBox, HScrollBar, VScrollBar, Swatch,
+    AutoRadioButton, GroupBox, ListBox, ComboBox, HScrollBar, VScrollBar, Swatch, Picture,
 };
 enum : uint32_t {
     StyleReadOnly = 0x0001, StyleMultiLine = 0x0002, StyleHidden = 0x0004,
@@ -244,6 +246,10 @@ int GetScrollPos(Window control);
 // Swatch controls hold a colour (0x00BBGGRR) that their owner paints.
 void SetSwatchColor(Window control, uint32_t bgr);
 uint32_t GetSwatchColor(Window control);
+// Picture controls show a picture scaled to fit their rectangle; null shows nothing.
+// Shared, so front ends can tell a new picture from the one they already hold.
+void SetControlPicture(Window control, std::shared_ptr<const dd::Picture> picture);
+std::shared_ptr<const dd::Picture> GetControlPicture(Window control);
 
 // ---- input state, cursor, sound ------------------------------------------------------------
 bool IsKeyDown(int key);

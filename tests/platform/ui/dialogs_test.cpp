@@ -1,4 +1,5 @@
 // Modal and modeless dialogs driven by the headless script, and their controls.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,42 @@ TEST_F(Dialogs, NumbersScrollBarsAndSwatches) {
 
     SetSwatchColor(GetDlgItem(dlg, 3), 0x00123456);
     EXPECT_EQ(GetSwatchColor(GetDlgItem(dlg, 3)), 0x00123456u);
+}
+
+TEST_F(Dialogs, PictureControlsHoldTheirPictureWhileTheyLive) {
+    RegisterDialogTemplate({"TEST_PICTURE", "", 0, 0, 100, 100, {
+        {ControlKind::Picture, 1, "", 0, 0, 100, 100, 0},
+        {ControlKind::Static, 2, "", 0, 0, 10, 10, 0},
+    }});
+    Window dlg = CreateDialog("TEST_PICTURE", 0, IgnoreAll);
+    Window view = GetDlgItem(dlg, 1);
+    EXPECT_EQ(GetControlKind(view), ControlKind::Picture);
+    EXPECT_FALSE(GetControlPicture(view));
+    auto first = std::make_shared<dd::Picture>();
+    first->width = 2;
+    first->height = 1;
+    first->pixels = {0x00112233, 0x00445566};
+    SetControlPicture(view, first);
+    EXPECT_EQ(GetControlPicture(view), first);
+    // Other kinds of control and non-windows take no picture.
+    SetControlPicture(GetDlgItem(dlg, 2), first);
+    EXPECT_FALSE(GetControlPicture(GetDlgItem(dlg, 2)));
+    SetControlPicture(dlg, first);
+    EXPECT_FALSE(GetControlPicture(dlg));
+    // A new picture replaces the old one, which is let go; null clears it.
+    std::weak_ptr<const dd::Picture> old = first;
+    SetControlPicture(view, std::make_shared<dd::Picture>());
+    first.reset();
+    EXPECT_TRUE(old.expired());
+    SetControlPicture(view, nullptr);
+    EXPECT_FALSE(GetControlPicture(view));
+    // The picture goes with its dialog.
+    auto last = std::make_shared<dd::Picture>();
+    std::weak_ptr<const dd::Picture> held = last;
+    SetControlPicture(view, std::move(last));
+    DestroyWindow(dlg);
+    EXPECT_TRUE(held.expired());
+    EXPECT_FALSE(GetControlPicture(view));
 }
 
 TEST_F(Dialogs, ChildPanelsLiveInsideTheirOwner) {

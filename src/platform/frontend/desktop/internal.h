@@ -39,6 +39,10 @@ void DrawInterface();
 // Draws a dialog's controls with their template positions moved by (dx, dy).
 void DrawControls(ui::Window dialog, float dx, float dy);
 std::string StripMnemonic(const std::string& text);
+// Does what the user did to the controls in the frame just shown (call after showing it).
+void RunUserActions();
+// Deletes the picture controls' textures (while the OpenGL context is still there).
+void FreePictureTextures();
 
 // choosers.cpp
 void DrawChoosers();

@@ -226,6 +226,7 @@ void DrawFrame() {
     ImGui_ImplOpenGL3_RenderDrawData(data);
     SDL_GL_SwapWindow(g_window);
     s.last_present = sys::Milliseconds();
+    RunUserActions();
 }
 
 // Main loop: events become messages; a new picture is shown when one is due, which also
@@ -337,6 +338,7 @@ void CloseScreen() {
         ImGui::DestroyContext();
     }
     if (s.gl) {
+        FreePictureTextures();
         if (s.gx.DeleteFramebuffers) {
             if (s.picture_fbo) s.gx.DeleteFramebuffers(1, &s.picture_fbo);
         }

@@ -1,7 +1,10 @@
 // The main window's menu bar and the dialogs, drawn with ImGui from the ui layer's state.
+#include <SDL_opengl.h>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "imgui.h"
 #include "platform/frontend/desktop/internal.h"
@@ -14,6 +17,21 @@ namespace {
 std::map<ui::Window, std::vector<char>> s_edit_buffers;
 ui::Window s_last_modal = 0;
 ui::Window s_active_edit = 0;
+
+// What the user did to controls in this frame, done once the frame is over: the
+// program's answer may open a dialog or chooser whose loop draws frames of its own, and
+// ImGui cannot begin a frame inside another.
+std::vector<std::function<void()>> s_actions;
+
+void Later(std::function<void()> action) { s_actions.push_back(std::move(action)); }
+
+// Picture controls' textures, uploaded once per picture. Holding the picture keeps its
+// address from being reused by a different one while the texture stands for it.
+struct PictureTexture {
+    std::shared_ptr<const dd::Picture> picture;
+    GLuint texture = 0;
+};
+std::map<ui::Window, PictureTexture> s_pictures;
 
 ImU32 Bgr(uint32_t bgr) {
     return IM_COL32(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, 255);
@@ -90,7 +108,7 @@ void DrawEdit(ui::Window c, const std::string& label, const ui::Rect& r, uint32_
     }
     if (ImGui::IsItemActive()) s_active_edit = c;
     else if (s_active_edit == c) s_active_edit = 0;
-    if (changed) ui::TypeText(c, std::string(buf.data()));
+    if (changed) Later([c, text = std::string(buf.data())] { ui::TypeText(c, text); });
 }
 
 void DrawList(ui::Window dialog, ui::Window c, const std::string& label, const ui::Rect& r) {
@@ -99,13 +117,15 @@ void DrawList(ui::Window dialog, ui::Window c, const std::string& label, const u
     for (int row = 0; row < count; ++row) {
         ImGui::PushID(row);
         if (ImGui::Selectable(ui::ListText(c, row).c_str(), row == current, ImGuiSelectableFlags_AllowDoubleClick)) {
-            ui::PickRow(c, row);
-            if (ImGui::IsMouseDoubleClicked(0) && ui::IsWindow(c))
-                ui::SendMessage(dialog, ui::MsgCommand,
-                                ui::MakeWParam(uint32_t(ui::GetControlId(c)), ui::NotifyDoubleClick), intptr_t(c));
+            bool twice = ImGui::IsMouseDoubleClicked(0);
+            Later([dialog, c, row, twice] {
+                ui::PickRow(c, row);
+                if (twice && ui::IsWindow(c))
+                    ui::SendMessage(dialog, ui::MsgCommand,
+                                    ui::MakeWParam(uint32_t(ui::GetControlId(c)), ui::NotifyDoubleClick), intptr_t(c));
+            });
         }
         ImGui::PopID();
-        if (!ui::IsWindow(c)) break;
     }
     ImGui::EndListBox();
 }
@@ -116,9 +136,9 @@ void DrawCombo(ui::Window c, const std::string& label, const ui::Rect& r) {
     ImGui::SetNextItemWidth(float(r.Width()));
     if (!ImGui::BeginCombo(label.c_str(), preview.c_str())) return;
     int count = ui::ListCount(c);
-    for (int row = 0; row < count && ui::IsWindow(c); ++row) {
+    for (int row = 0; row < count; ++row) {
         ImGui::PushID(row);
-        if (ImGui::Selectable(ui::ListText(c, row).c_str(), row == current)) ui::PickRow(c, row);
+        if (ImGui::Selectable(ui::ListText(c, row).c_str(), row == current)) Later([c, row] { ui::PickRow(c, row); });
         ImGui::PopID();
     }
     ImGui::EndCombo();
@@ -133,11 +153,60 @@ void DrawScrollBar(ui::Window dialog, ui::Window c, const std::string& label, co
     // The owner moves the thumb itself, as it would on the scroll message.
     uint32_t kind = vertical ? ui::MsgVScroll : ui::MsgHScroll;
     if (moved)
-        ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbTrack, uint32_t(pos)), intptr_t(c));
-    if (ImGui::IsItemDeactivatedAfterEdit() && ui::IsWindow(c)) {
-        ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbPosition, uint32_t(pos)), intptr_t(c));
-        ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollEnd, 0), intptr_t(c));
+        Later([=] { ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbTrack, uint32_t(pos)), intptr_t(c)); });
+    if (ImGui::IsItemDeactivatedAfterEdit()) {
+        Later([=] {
+            if (!ui::IsWindow(c)) return;
+            ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbPosition, uint32_t(pos)), intptr_t(c));
+            ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollEnd, 0), intptr_t(c));
+        });
     }
+}
+
+bool Drawable(const dd::Picture& p) {
+    return p.width > 0 && p.height > 0 && p.width <= dd::kMaxPictureSide && p.height <= dd::kMaxPictureSide &&
+           p.pixels.size() >= size_t(p.width) * size_t(p.height);
+}
+
+// The control's texture, uploaded when its picture is new to us; 0 when there is none.
+GLuint PictureTextureOf(ui::Window c) {
+    std::shared_ptr<const dd::Picture> picture = ui::GetControlPicture(c);
+    if (!picture || !Drawable(*picture)) return 0;
+    PictureTexture& t = s_pictures[c];
+    if (t.picture == picture && t.texture) return t.texture;
+    // 0x00BBGGRR pixels as opaque RGBA bytes.
+    const size_t count = size_t(picture->width) * size_t(picture->height);
+    std::vector<uint8_t> rgba(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v = picture->pixels[i];
+        rgba[4 * i] = uint8_t(v);
+        rgba[4 * i + 1] = uint8_t(v >> 8);
+        rgba[4 * i + 2] = uint8_t(v >> 16);
+        rgba[4 * i + 3] = 255;
+    }
+    if (!t.texture) glGenTextures(1, &t.texture);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+    t.picture = std::move(picture);
+    return t.texture;
+}
+
+// Scaled to fit the control with its aspect kept. An image takes no input: a click on it
+// is a click on the dialog, which hears it as a mouse message (see DrawDialog).
+void DrawPicture(ui::Window c, ImVec2 at, ImVec2 size) {
+    GLuint texture = PictureTextureOf(c);
+    if (!texture) return;
+    std::shared_ptr<const dd::Picture> picture = ui::GetControlPicture(c);
+    Letterbox box = FitPicture(picture->width, picture->height, int(size.x), int(size.y));
+    ImGui::SetCursorScreenPos(ImVec2(at.x + float(box.x), at.y + float(box.y)));
+    ImGui::Image(reinterpret_cast<ImTextureID>(intptr_t(texture)),
+                 ImVec2(float(picture->width * box.scale), float(picture->height * box.scale)));
 }
 
 void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
@@ -167,17 +236,18 @@ void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
         break;
     case ui::ControlKind::PushButton:
     case ui::ControlKind::DefPushButton:
-        if (ImGui::Button(label.c_str(), size)) ui::ClickControl(c);
+        if (ImGui::Button(label.c_str(), size)) Later([c] { ui::ClickControl(c); });
         break;
     case ui::ControlKind::CheckBox:
     case ui::ControlKind::AutoCheckBox: {
         bool checked = ui::IsDlgButtonChecked(dialog, ui::GetControlId(c));
-        if (ImGui::Checkbox(label.c_str(), &checked)) ui::ClickControl(c);
+        if (ImGui::Checkbox(label.c_str(), &checked)) Later([c] { ui::ClickControl(c); });
         break;
     }
     case ui::ControlKind::RadioButton:
     case ui::ControlKind::AutoRadioButton:
-        if (ImGui::RadioButton(label.c_str(), ui::IsDlgButtonChecked(dialog, ui::GetControlId(c)))) ui::ClickControl(c);
+        if (ImGui::RadioButton(label.c_str(), ui::IsDlgButtonChecked(dialog, ui::GetControlId(c))))
+            Later([c] { ui::ClickControl(c); });
         break;
     case ui::ControlKind::GroupBox: {
         ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -206,9 +276,12 @@ void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
         dl->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y), Bgr(ui::GetSwatchColor(c)));
         dl->AddRect(at, ImVec2(at.x + size.x, at.y + size.y), ImGui::GetColorU32(ImGuiCol_Border));
-        if (ImGui::InvisibleButton(hidden.c_str(), size)) ui::ClickControl(c);
+        if (ImGui::InvisibleButton(hidden.c_str(), size)) Later([c] { ui::ClickControl(c); });
         break;
     }
+    case ui::ControlKind::Picture:
+        DrawPicture(c, at, size);
+        break;
     }
     if (disabled) ImGui::EndDisabled();
 }
@@ -237,16 +310,35 @@ void DrawDialog(ui::Window dialog, bool interactive) {
     ImGui::PopStyleVar();
     if (visible) {
         if (!interactive) ImGui::BeginDisabled();
-        DrawControls(dialog, 0, top + title_h - float(r.top));
+        float client_top = top + title_h;
+        DrawControls(dialog, 0, client_top - float(r.top));
         if (!interactive) ImGui::EndDisabled();
+        // A press on the dialog itself rather than on one of its controls goes to the
+        // dialog procedure, in client coordinates.
+        ImVec2 mouse = ImGui::GetIO().MousePos;
+        if (interactive && ui::IsWindow(dialog) && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+            ImGui::IsWindowHovered() && !ImGui::IsAnyItemHovered() && mouse.y >= client_top)
+            ui::PostMessage(dialog, ui::MsgLButtonDown, ui::MouseLeft,
+                            ui::MakePoint(int(mouse.x) - r.left, int(mouse.y - client_top)));
     }
     ImGui::End();
-    if (!open && ui::IsWindow(dialog)) ui::SendMessage(dialog, ui::MsgClose);
+    if (!open)
+        Later([dialog] {
+            if (ui::IsWindow(dialog)) ui::SendMessage(dialog, ui::MsgClose);
+        });
 }
 
 void DropStaleBuffers() {
     for (auto it = s_edit_buffers.begin(); it != s_edit_buffers.end();)
         it = ui::IsWindow(it->first) ? std::next(it) : s_edit_buffers.erase(it);
+    for (auto it = s_pictures.begin(); it != s_pictures.end();) {
+        if (ui::IsWindow(it->first) && ui::GetControlPicture(it->first)) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second.texture);
+        it = s_pictures.erase(it);
+    }
 }
 
 }  // namespace
@@ -265,11 +357,20 @@ std::string StripMnemonic(const std::string& text) {
     return out;
 }
 
+void FreePictureTextures() {
+    for (auto& [control, t] : s_pictures) glDeleteTextures(1, &t.texture);
+    s_pictures.clear();
+}
+
 void DrawControls(ui::Window dialog, float dx, float dy) {
-    for (ui::Window c : ui::DialogControls(dialog)) {
-        if (!ui::IsWindow(dialog)) return;   // a click may have closed it
-        if (ui::IsWindow(c)) DrawControl(dialog, c, dx, dy);
-    }
+    for (ui::Window c : ui::DialogControls(dialog)) DrawControl(dialog, c, dx, dy);
+}
+
+void RunUserActions() {
+    // Taken out first: an action may show frames that gather actions of their own.
+    std::vector<std::function<void()>> actions;
+    actions.swap(s_actions);
+    for (const std::function<void()>& action : actions) action();
 }
 
 void DrawInterface() {
@@ -277,15 +378,12 @@ void DrawInterface() {
     DrawMenuBar();
     ui::Window modal = ui::ActiveModalDialog();
     ui::Window chooser_part = ColorTemplateDialog();
-    // Modeless dialogs and tool bars first, then modal ones on top; only the innermost
-    // modal dialog takes input.
-        for (ui::Window w : ui::TopLevelWindows()) {
-        if (!ui::IsDialog(w) || !ui::IsWindowVisible(w) || w == chooser_part) continue;
-        if (ui::IsWindow(w) && ui::GetParent(w) == 0) {
-            if (w == modal) continue;
-            bool input = !modal && !ChooserOpen() && ui::IsWindowEnabled(w);
-            DrawDialog(w, input);
-        }
+    // Every other dialog first, in the order they opened (an owner stays in sight under
+    // the dialog it opened), then the innermost modal one on top: only it takes input.
+    for (ui::Window w : ui::TopLevelWindows()) {
+        if (!ui::IsDialog(w) || !ui::IsWindowVisible(w) || w == chooser_part || w == modal) continue;
+        bool input = !modal && !ChooserOpen() && ui::IsWindowEnabled(w);
+        DrawDialog(w, input);
     }
     // Panels inside the main window (child dialogs).
     if (ui::Window main = MainWindowOf()) {
