@@ -87,21 +87,21 @@ picture=$(pixel start $((X + 400)) $((Y + 300)))
 [ "$(pixel start $((X + 700)) $((Y + 10)))" != "$(pixel start 5 5)" ] || fail "no menu bar"
 
 # The View menu drops down over the picture.
-click $((X + 114)) $((Y + 10))
+click $((X + 94)) $((Y + 10))
 shot view_menu
 n=$(changed start view_menu 200 280 $((X + 90)) $((Y + 22)))
 [ "${n%.*}" -gt 1000 ] || fail "the View menu did not open ($n pixels changed)"
 
 # 640x480 from the menu: the window and the picture follow the mode.
-click $((X + 123)) $((Y + 204))
+click $((X + 110)) $((Y + 194))
 wait_size 640 480
 shot small
 [ "$(drawn_size small)" = "640 480" ] || fail "drawn area is $(drawn_size small) after 640x480"
 
 # Help > About mrvx opens the About box in the middle of the screen.
-click $((X + 266)) $((Y + 10))
+click $((X + 229)) $((Y + 10))
 sleep 0.3
-click $((X + 283)) $((Y + 89))
+click $((X + 250)) $((Y + 86))
 shot about
 n=$(changed small about 300 200 $((X + 170)) $((Y + 130)))
 [ "${n%.*}" -gt 1000 ] || fail "the About box did not open ($n pixels changed)"

@@ -318,6 +318,9 @@ bool EnsureOpen() {
     io.LogFilename = nullptr;
     // The program sets the cursor itself (hidden during drags).
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    // A proportional face near the size the dialog layouts were made for, so labels fit
+    // their controls; the built-in font is the fall-back.
+    if (ImFont* font = io.Fonts->AddFontFromFileTTF(MRVX_FONT, 12.0f)) io.FontDefault = font;
     ImGui::StyleColorsClassic();
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowRounding = 0;
