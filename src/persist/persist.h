@@ -122,10 +122,13 @@ struct BodyBlock {
     const char* name;
     uint32_t offset;
     uint32_t size;
+    bool shifted;                                   // records start 4 bytes in, last word lost
+    const void* (*live)(const SceneRecords&);       // what a save writes; null: zeros
+    void* (*image)(SceneImage&);                    // where a read puts it; null: skipped
 };
-// The blocks in file order, fog keys last (their size is per record).
+// The blocks in file order, fog keys last (their size is per record; no accessors: they
+// are a list of their own).
 const std::vector<BodyBlock>& SceneBodyBlocks();
-const BodyBlock& Block(const char* name);
 uint32_t BodyLength(int fog_key_count);
 
 // The zero-run codec. The writer never lets stored bytes read as a marker.

@@ -6,42 +6,14 @@
 #include "platform/sys/sys.h"
 #include "render/render.h"
 
-static void Put(std::vector<uint8_t>& body, const char* name, const void* data) {
-    const BodyBlock& b = Block(name);
-    std::memcpy(body.data() + b.offset, data, b.size);
-}
-
-static void PutShifted(std::vector<uint8_t>& body, const char* name, const void* data) {
-    const BodyBlock& b = Block(name);
-    std::memcpy(body.data() + b.offset + SHIFTED_BLOCK_OFFSET, data, b.size - SHIFTED_BLOCK_OFFSET);
-}
-
 std::vector<uint8_t> BuildSceneBody(const SceneRecords& r) {
     std::vector<uint8_t> body(BodyLength(FogKeyCount), 0);
-    Put(body, "ObjectFileName", ObjectFileName);
-    Put(body, "SceneColors", &r.Colors);
-    Put(body, "FogParams", &r.Fog);
-    Put(body, "ObjectPlacement", r.Placement);
-    Put(body, "ObjectSizeSteps", ObjectSizeSteps);
-    Put(body, "LightLabel", LightLabel);
-    Put(body, "LightRecord", r.Lights);
-    Put(body, "CameraRecord", &r.Camera);
-    PutShifted(body, "CameraKeys", CameraKeys);
-    Put(body, "ObjectParams", ObjectParams);
-    Put(body, "ObjectTextureName", ObjectTextureName);
-    Put(body, "ObjectAlphaTextureName", ObjectAlphaTextureName);
-    Put(body, "MusicFileName", MusicFileName);
-    Put(body, "MusicSettings", &MusicSettings);
-    Put(body, "SceneSettings", &SceneSettings);
-    Put(body, "MaterialRecord", r.Materials);
-    PutShifted(body, "ObjectTrack", ObjectTrack);
-    PutShifted(body, "LightTrack", LightTrack);
-    PutShifted(body, "LightKeys", LightKeys);
-    PutShifted(body, "ObjectKeys", ObjectKeys);
-    Put(body, "ObjectTextureSource", ObjectTextureSource);
-    Put(body, "PluginTable", &PluginTable);
-    Put(body, "ObjectLight", ObjectLight);
-    const uint32_t tail = Block("FogKeys").offset;
+    for (const BodyBlock& b : SceneBodyBlocks()) {
+        if (!b.live) continue;
+        const uint32_t skip = b.shifted ? SHIFTED_BLOCK_OFFSET : 0;
+        std::memcpy(body.data() + b.offset + skip, b.live(r), b.size - skip);
+    }
+    const uint32_t tail = SceneBodyBlocks().back().offset;
     for (int k = 0; k < FogKeyCount && size_t(k) < FogKeys.size(); ++k)
         std::memcpy(body.data() + tail + sizeof(FogKey) * k, &FogKeys[k], sizeof(FogKey));
     return body;

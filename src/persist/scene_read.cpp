@@ -4,17 +4,6 @@
 #include "persist/persist.h"
 #include "platform/sys/sys.h"
 
-static void Get(const std::vector<uint8_t>& body, const char* name, void* data) {
-    const BodyBlock& b = Block(name);
-    std::memcpy(data, body.data() + b.offset, b.size);
-}
-
-static void GetShifted(const std::vector<uint8_t>& body, const char* name, void* data) {
-    const BodyBlock& b = Block(name);
-    std::memset(data, 0, b.size);
-    std::memcpy(data, body.data() + b.offset + SHIFTED_BLOCK_OFFSET, b.size - SHIFTED_BLOCK_OFFSET);
-}
-
 bool DecodeSceneImage(const uint8_t* data, size_t size, SceneImage& out, std::string& error) {
     if (size < SCENE_HEADER_SIZE + 1) {
         error = "not a scene file: it is too short";
@@ -40,36 +29,22 @@ bool DecodeSceneImage(const uint8_t* data, size_t size, SceneImage& out, std::st
     if (!ExpandZeroRuns(data + SCENE_HEADER_SIZE, size - SCENE_HEADER_SIZE, body, error)) return false;
     out.BodyBytes = uint32_t(body.size());
     // A short body reads as zeros beyond its end.
-    body.resize(std::max<size_t>(body.size(), length), 0);
+    body.resize(std::max<size_t>({body.size(), length, SCENE_BODY_BASE}), 0);
 
-    Get(body, "ObjectFileName", out.ObjectFileName);
-    Get(body, "SceneColors", &out.Records.Colors);
-    Get(body, "FogParams", &out.Records.Fog);
-    Get(body, "ObjectPlacement", out.Records.Placement);
-    Get(body, "ObjectSizeSteps", out.ObjectSizeSteps);
-    Get(body, "LightLabel", out.LightLabel);
-    Get(body, "LightRecord", out.Records.Lights);
-    Get(body, "CameraRecord", &out.Records.Camera);
-    GetShifted(body, "CameraKeys", out.CameraKeys);
-    Get(body, "ObjectParams", out.ObjectParams);
-    Get(body, "ObjectTextureName", out.ObjectTextureName);
-    Get(body, "ObjectAlphaTextureName", out.ObjectAlphaTextureName);
-    Get(body, "MusicFileName", out.MusicFileName);
-    Get(body, "MusicSettings", &out.MusicSettings);
-    Get(body, "SceneSettings", &out.SceneSettings);
-    Get(body, "MaterialRecord", out.Records.Materials);
-    GetShifted(body, "ObjectTrack", out.ObjectTrack);
-    GetShifted(body, "LightTrack", out.LightTrack);
-    GetShifted(body, "LightKeys", out.LightKeys);
-    GetShifted(body, "ObjectKeys", out.ObjectKeys);
-    Get(body, "ObjectTextureSource", out.ObjectTextureSource);
-    Get(body, "PluginTable", &out.PluginTable);
-    out.FogKeys.clear();
-    if (old) {
-        std::memset(out.ObjectLight, 0, sizeof out.ObjectLight);
-        return true;
+    for (const BodyBlock& b : SceneBodyBlocks()) {
+        if (!b.image) continue;
+        uint8_t* to = static_cast<uint8_t*>(b.image(out));
+        // Files of version 0.89 and older end after the plug-in table.
+        if (old && b.offset >= SCENE_BODY_OLD) {
+            std::memset(to, 0, b.size);
+            continue;
+        }
+        const uint32_t skip = b.shifted ? SHIFTED_BLOCK_OFFSET : 0;
+        std::memcpy(to, body.data() + b.offset + skip, b.size - skip);
+        std::memset(to + b.size - skip, 0, skip);
     }
-    Get(body, "ObjectLight", out.ObjectLight);
+    out.FogKeys.clear();
+    if (old) return true;
     const float stored = out.SceneSettings.FogKeyCount;
     const uint32_t room = (length - SCENE_BODY_BASE) / sizeof(FogKey);
     if (!(stored >= 0 && stored <= float(room))) {
@@ -77,7 +52,7 @@ bool DecodeSceneImage(const uint8_t* data, size_t size, SceneImage& out, std::st
         return false;
     }
     out.FogKeys.resize(size_t(stored));
-    const uint32_t tail = Block("FogKeys").offset;
+    const uint32_t tail = SceneBodyBlocks().back().offset;
     for (size_t k = 0; k < out.FogKeys.size(); ++k)
         std::memcpy(&out.FogKeys[k], body.data() + tail + sizeof(FogKey) * k, sizeof(FogKey));
     return true;

@@ -61,6 +61,26 @@ static void StoreRotation(int index, float x, float y, float z, float speed) {
 
 static int CommandId(uintptr_t wparam) { return ui::LowWord(wparam); }
 
+// The rotation fields of a dialog: axis x, y, z and speed, in that order of ids.
+using SpinFields = int[4];
+
+static void ShowSpinFields(ui::Window dialog, const SpinFields& ids, const SpinRecord& spin) {
+    const float values[] = {spin.AxisX, spin.AxisY, spin.AxisZ, spin.Speed};
+    for (int i = 0; i < 4; ++i) SetFloatText(dialog, ids[i], values[i]);
+}
+
+// Fields left as shown keep the stored values; the rotation starts at once.
+static void ApplySpinFields(ui::Window dialog, const SpinFields& ids, int index) {
+    SpinRecord* spin = SpinOf(index);
+    if (!spin || !SlotFrame(index)) return;
+    SpinRecord v = *spin;
+    ReadFloat(dialog, ids[0], v.AxisX);
+    ReadFloat(dialog, ids[1], v.AxisY);
+    ReadFloat(dialog, ids[2], v.AxisZ);
+    ReadFloat(dialog, ids[3], v.Speed);
+    StoreRotation(index, v.AxisX, v.AxisY, v.AxisZ, v.Speed);
+}
+
 // ---- colour chooser -----------------------------------------------------------------------------
 
 intptr_t ChooseColorHook(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t) {
@@ -158,27 +178,16 @@ intptr_t GenerateNormalsProc(ui::Window dialog, uint32_t kind, uintptr_t wparam,
 
 // ---- "ROTATE" ---------------------------------------------------------------------------------------
 
+static const SpinFields RotateControls = {1045, 1046, 1047, 1048};
+
 intptr_t RotateProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t) {
-    SpinRecord* spin = SpinOf(CurrentObject);
     if (kind == ui::MsgInitDialog) {
-        if (spin) {
-            SetFloatText(dialog, 1045, spin->AxisX);
-            SetFloatText(dialog, 1046, spin->AxisY);
-            SetFloatText(dialog, 1047, spin->AxisZ);
-            SetFloatText(dialog, 1048, spin->Speed);
-        }
+        if (SpinRecord* spin = SpinOf(CurrentObject)) ShowSpinFields(dialog, RotateControls, *spin);
         return 1;
     }
     if (kind != ui::MsgCommand) return 0;
     if (CommandId(wparam) == ui::IdOk) {
-        if (spin && SlotFrame(CurrentObject)) {
-            SpinRecord v = *spin;
-            ReadFloat(dialog, 1045, v.AxisX);
-            ReadFloat(dialog, 1046, v.AxisY);
-            ReadFloat(dialog, 1047, v.AxisZ);
-            ReadFloat(dialog, 1048, v.Speed);
-            StoreRotation(CurrentObject, v.AxisX, v.AxisY, v.AxisZ, v.Speed);
-        }
+        ApplySpinFields(dialog, RotateControls, CurrentObject);
         ui::EndDialog(dialog, 1);
     } else if (CommandId(wparam) == ui::IdCancel) {
         ui::EndDialog(dialog, 0);
@@ -255,7 +264,7 @@ static const RadioControl RadioControls[] = {
     {1040, 1043, &ObjectParamsRecord::WrapMethod},
     {1077, 1078, &ObjectParamsRecord::AlphaSource},
 };
-static const int RotationControls[] = {1150, 1153, 1154, 1155};   // X, Y, Z, speed
+static const SpinFields RotationControls = {1150, 1153, 1154, 1155};
 
 static void CopyName(char (&row)[NAME_LENGTH], const std::string& text) {
     std::memset(row, 0, sizeof row);
@@ -288,10 +297,7 @@ void ExchangeObjectParams(ui::Window dialog, int direction) {
             ui::SetDlgItemText(dialog, 1026, ObjectAlphaTextureName[s]);
             ui::CheckDlgButton(dialog, 1181, ObjectTextureSource[s].UsePlugin == 1);
         }
-        if (spin) {
-            const float values[] = {spin->AxisX, spin->AxisY, spin->AxisZ, spin->Speed};
-            for (int i = 0; i < 4; ++i) SetFloatText(dialog, RotationControls[i], values[i]);
-        }
+        if (spin) ShowSpinFields(dialog, RotationControls, *spin);
         return;
     }
     if (p) {
@@ -317,14 +323,7 @@ void ExchangeObjectParams(ui::Window dialog, int direction) {
             std::strncpy(SelectedPluginName, ui::ListText(list, row).c_str(), sizeof SelectedPluginName - 1);
         }
     }
-    if (spin && SlotFrame(s)) {
-        SpinRecord v = *spin;
-        ReadFloat(dialog, 1150, v.AxisX);
-        ReadFloat(dialog, 1153, v.AxisY);
-        ReadFloat(dialog, 1154, v.AxisZ);
-        ReadFloat(dialog, 1155, v.Speed);
-        StoreRotation(s, v.AxisX, v.AxisY, v.AxisZ, v.Speed);
-    }
+    ApplySpinFields(dialog, RotationControls, s);
 }
 
 static uint32_t MaterialColor(float r, float g, float b) { return rm::CreateColorRGB(r / 255, g / 255, b / 255); }
