@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -40,5 +41,16 @@ public:
 private:
     T* p_ = nullptr;
 };
+
+// Drops the first holder of p from list; false when none holds it.
+template <class T, class U>
+bool EraseRef(std::vector<Ref<T>>& list, const U* p) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == p) {
+            list.erase(list.begin() + long(i));
+            return true;
+        }
+    return false;
+}
 
 }  // namespace plat

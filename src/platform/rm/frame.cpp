@@ -213,14 +213,7 @@ int Frame::AddVisual(Object* visual) {
     return Ok;
 }
 
-int Frame::DeleteVisual(Object* visual) {
-    for (size_t i = 0; i < visuals.size(); ++i)
-        if (visuals[i].get() == visual) {
-            visuals.erase(visuals.begin() + long(i));
-            return Ok;
-        }
-    return ErrNotFound;
-}
+int Frame::DeleteVisual(Object* visual) { return plat::EraseRef(visuals, visual) ? Ok : ErrNotFound; }
 
 int Frame::AddLight(Light* light) {
     if (!light) return ErrBadValue;
@@ -228,14 +221,7 @@ int Frame::AddLight(Light* light) {
     return Ok;
 }
 
-int Frame::DeleteLight(Light* light) {
-    for (size_t i = 0; i < lights.size(); ++i)
-        if (lights[i].get() == light) {
-            lights.erase(lights.begin() + long(i));
-            return Ok;
-        }
-    return ErrNotFound;
-}
+int Frame::DeleteLight(Light* light) { return plat::EraseRef(lights, light) ? Ok : ErrNotFound; }
 
 void Frame::SetSceneFogParams(float start, float end, float density) {
     SceneSettings& s = GetScene()->scene;

@@ -34,14 +34,7 @@ int FrameInterpolator::AttachObject(Frame* f) {
     return Ok;
 }
 
-int FrameInterpolator::DetachObject(Frame* f) {
-    for (size_t i = 0; i < attached.size(); ++i)
-        if (attached[i].get() == f) {
-            attached.erase(attached.begin() + long(i));
-            return Ok;
-        }
-    return ErrNotFound;
-}
+int FrameInterpolator::DetachObject(Frame* f) { return plat::EraseRef(attached, f) ? Ok : ErrNotFound; }
 
 namespace {
 
