@@ -1,5 +1,6 @@
 // The message box, file choosers, path helpers and file tests every subsystem uses.
-#include "app/app.h"
+#include "app/helpers.h"
+#include "app/process.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,5 +1,7 @@
 // The editor's and the saver's settings files: 1152-byte images of one record.
-#include "app/app.h"
+#include "app/helpers.h"
+#include "app/process.h"
+#include "app/settings.h"
 
 #include <cstring>
 #include "platform/sys/sys.h"

@@ -1,6 +1,7 @@
 // The object commands of the menu, the accelerators and the key bar.
 #include "anim/anim.h"
-#include "app/app.h"
+#include "app/helpers.h"
+#include "app/process.h"
 #include "editor/editor.h"
 #include "platform/display/display.h"
 #include "render/render.h"

@@ -1,6 +1,6 @@
 #include "editor/editor.h"
 
-#include "app/app.h"
+#include "app/process.h"
 
 int TransformBarShown = 0;
 

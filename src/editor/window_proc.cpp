@@ -1,6 +1,8 @@
 #include "editor/editor.h"
 
-#include "app/app.h"
+#include "app/display.h"
+#include "app/helpers.h"
+#include "app/process.h"
 #include "platform/display/display.h"
 #include "render/render.h"
 

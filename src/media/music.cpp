@@ -1,7 +1,8 @@
 // Scene music: MIDI files and tracker modules through the module-music library.
 #include "media/media.h"
 
-#include "app/app.h"
+#include "app/helpers.h"
+#include "app/process.h"
 #include "platform/sys/sys.h"
 #include "scene/scene.h"
 

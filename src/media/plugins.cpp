@@ -1,6 +1,6 @@
 #include "media/media.h"
 
-#include "app/app.h"
+#include "app/helpers.h"
 
 // No plug-in library can be loaded yet, so every set-up ends where a failed load does.
 int RunPlugin(int, const std::string& name, int, int) {

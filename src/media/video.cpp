@@ -2,7 +2,7 @@
 #include "media/media.h"
 
 #include <strings.h>
-#include "app/app.h"
+#include "app/helpers.h"
 #include "platform/sys/sys.h"
 
 VideoTextureSlot VideoTextures[VIDEO_SLOTS];

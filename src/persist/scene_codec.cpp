@@ -1,7 +1,7 @@
 // The zero-run codec of scene files. A stream is literal bytes and run markers, then one
 // trailer byte: "ABS" + 16-bit count stands for count zeros, "SBA" + 24-bit count (read
 // only) for count - 1 zeros.
-#include "app/app.h"
+#include "app/helpers.h"
 #include "persist/persist.h"
 
 static constexpr uint8_t A = 0x41, B = 0x42, S = 0x53;

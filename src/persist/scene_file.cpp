@@ -1,6 +1,7 @@
 // Saving a scene: the records read back from the scene graph, the body, the file.
 #include <cstring>
-#include "app/app.h"
+#include "app/display.h"
+#include "app/helpers.h"
 #include "persist/persist.h"
 #include "platform/display/display.h"
 #include "platform/sys/sys.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <memory>
 #include "anim/anim.h"
-#include "app/app.h"
+#include "app/helpers.h"
 #include "persist/persist.h"
 #include "platform/display/display.h"
 #include "platform/sys/sys.h"

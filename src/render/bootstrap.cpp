@@ -3,7 +3,9 @@
 #include <cstring>
 #include <strings.h>
 #include "anim/anim.h"
-#include "app/app.h"
+#include "app/helpers.h"
+#include "app/process.h"
+#include "app/settings.h"
 #include "editor/editor.h"
 #include "media/media.h"
 #include "persist/persist.h"

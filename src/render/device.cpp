@@ -1,5 +1,5 @@
 // The device and viewport on the back buffer: creation at start and after a mode change.
-#include "app/app.h"
+#include "app/helpers.h"
 #include "render/render.h"
 
 const char* ErrorName(int32_t result) {

@@ -2,7 +2,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include "anim/anim.h"
-#include "app/app.h"
+#include "app/display.h"
+#include "app/process.h"
+#include "app/settings.h"
 #include "editor/editor.h"
 #include "media/media.h"
 #include "platform/sys/sys.h"

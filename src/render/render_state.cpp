@@ -1,6 +1,6 @@
 // Render quality: shade mode, fill mode, lighting, dithering and texture filtering, each
 // kept in step with the check marks of the "&Visual" menu.
-#include "app/app.h"
+#include "app/helpers.h"
 #include "render/render.h"
 
 uint32_t SavedQuality = 0;

@@ -1,6 +1,6 @@
 #include "saver/saver.h"
 
-#include "app/app.h"
+#include "app/helpers.h"
 
 // Package playback is not built yet: say so instead of playing nothing silently.
 int ExtractPackage(const std::string& package_path, const std::string&, int) {

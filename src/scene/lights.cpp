@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include "app/app.h"
+#include "app/helpers.h"
+#include "app/process.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include "app/app.h"
+#include "app/helpers.h"
+#include "app/process.h"
 #include "editor/editor.h"
 #include "media/media.h"
 #include "platform/display/display.h"

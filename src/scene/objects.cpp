@@ -4,7 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include "app/app.h"
+#include "app/helpers.h"
+#include "app/process.h"
 #include "editor/editor.h"
 #include "platform/sys/sys.h"
 #include "render/render.h"

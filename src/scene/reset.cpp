@@ -1,7 +1,7 @@
 // Emptying the scene: "New Scene" and the first step of every scene load.
 #include <cstring>
 #include "anim/anim.h"
-#include "app/app.h"
+#include "app/process.h"
 #include "editor/editor.h"
 #include "media/media.h"
 #include "render/render.h"

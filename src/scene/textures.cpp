@@ -3,7 +3,8 @@
 #include <strings.h>
 #include <algorithm>
 #include <cstring>
-#include "app/app.h"
+#include "app/helpers.h"
+#include "app/process.h"
 #include "media/media.h"
 #include "platform/sys/sys.h"
 #include "render/render.h"

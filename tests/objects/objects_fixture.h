@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 #include "anim/anim.h"
-#include "app/app.h"
+#include "app/process.h"
 #include "support/scene_graph.h"
 #include "editor/editor.h"
 #include "platform/frontend/headless/headless.h"

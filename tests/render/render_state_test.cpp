@@ -1,6 +1,7 @@
 // Device creation and rebuild, the "&Visual" operations and their check marks.
 #include <gtest/gtest.h>
-#include "app/app.h"
+#include "app/display.h"
+#include "app/process.h"
 #include "platform/frontend/headless/headless.h"
 #include "render/render.h"
 #include "resources/resources.h"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
-#include "app/app.h"
 #include "platform/frontend/headless/headless.h"
 #include "render/render.h"
 #include "resources/resources.h"
