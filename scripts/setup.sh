@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only when one is missing), then
-# configures and builds. Usage: scripts/setup.sh [release|test|bench]
+# configures and builds. Usage: scripts/setup.sh [release|test|plain|bench]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,8 +29,9 @@ kind="${1:-release}"
 case "$kind" in
   release) dir=build;       opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRVX_TESTS=OFF -DMRVX_BENCH=OFF) ;;
   test)    dir=build-test;  opts=(-DCMAKE_BUILD_TYPE=Debug -DMRVX_SANITIZE=ON) ;;
+  plain)   dir=build-plain; opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMRVX_BENCH=OFF) ;;
   bench)   dir=build-bench; opts=(-DCMAKE_BUILD_TYPE=Release -DMRVX_TESTS=OFF) ;;
-  *) echo "setup: unknown build kind '$kind' (release, test or bench)" >&2; exit 2 ;;
+  *) echo "setup: unknown build kind '$kind' (release, test, plain or bench)" >&2; exit 2 ;;
 esac
 [ -n "${CI:-}" ] && opts+=(-DMRVX_WERROR=ON)
 
