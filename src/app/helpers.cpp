@@ -19,6 +19,8 @@ std::string LastDirectory;
 static intptr_t MessageDialogProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t) {
     if (kind == ui::MsgInitDialog) {
         ui::SetDlgItemText(dialog, IDC_MESSAGE_TEXT, MessageBuffer);
+        // A short text gets a short box rather than a tall empty field.
+        ui::FitTextControl(dialog, IDC_MESSAGE_TEXT);
         return 1;
     }
     if (kind == ui::MsgCommand) {

@@ -32,6 +32,9 @@ void CameraMoved();
 
 // The main window's procedure: every menu item, key and mouse action arrives here.
 intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+// For a menu command whose work is not built yet: says so (not in a package) and gives 1;
+// 0 for any other command.
+int CommandNotAvailable(uint32_t command);
 
 // Selection: the frame under the last click, the one being worked on, and their box.
 extern rm::Ref<rm::Frame> PickedFrame;

@@ -3,6 +3,9 @@
 #include "app/display.h"
 #include "app/helpers.h"
 #include "app/process.h"
+
+#include <algorithm>
+#include <iterator>
 #include "platform/display/display.h"
 #include "render/render.h"
 
@@ -16,6 +19,30 @@ static void ChangeColorDepth(ui::Window window, RenderContext* context, int dept
     if (PackageMode || ColorDepth == depth) return;
     ColorDepth = depth;
     SetDisplayMode(window, context, ui::ScreenWidth(), ui::ScreenHeight(), 2, ColorDepth);
+}
+
+// Menu commands whose work is not in this version yet. Each says so rather than doing
+// nothing, so that a user can tell it from a fault; a command leaves the table when its
+// work is built.
+static const uint32_t CommandsNotYetBuilt[] = {
+    40057, 40003, 40004, 40128, 40043, 40112,                      // File
+    40080, 103, 40055, 40111, 40106, 40107,                        // Edit
+    40085, 40088, 40089, 40090, 40086,                             // View > Camera
+    200, 201, 202, 203, 204, 205, 206, 209, 210,                   // View > Visual
+    40074, 40075, 105, 40001, 40069, 40019, 40136,                 // View
+    40009, 40042, 40109, 1097, 40125, 40010, 40062, 40078, 40108,  // Movie: keys
+    40014, 40012, 40011, 40013, 40068, 40066, 40067, 40016, 40063, // Movie: playback
+    301, 302, 303, 304,                                            // Lights
+    1099, 40114, 40126,                                            // Help
+};
+
+int CommandNotAvailable(uint32_t command) {
+    if (std::find(std::begin(CommandsNotYetBuilt), std::end(CommandsNotYetBuilt), command) ==
+        std::end(CommandsNotYetBuilt))
+        return 0;
+    // A package has no menu, and a message from one of its keys would stop the show.
+    if (!PackageMode) ShowMessage(0, "This command is not available in this version.");
+    return 1;
 }
 
 static void Command(ui::Window window, RenderContext* context, int command) {
@@ -36,7 +63,7 @@ static void Command(ui::Window window, RenderContext* context, int command) {
     case 40064: ChangeColorDepth(window, context, 32); break;
     case 40105: ChangeColorDepth(window, context, 24); break;
     case 40065: ChangeColorDepth(window, context, 16); break;
-    default: break;   // commands of later work arrive here and do nothing yet
+    default: CommandNotAvailable(uint32_t(command)); break;
     }
 }
 

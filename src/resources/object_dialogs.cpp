@@ -35,11 +35,11 @@ void RegisterObjectProperties() {
         Box(" Use Texture Settings", 6, 24, 322, 226),
         Check(1151, "", 12, 24, 10),
         Label("Texture", 12, 40, 40),
-        Field(1025, 56, 38, 190),
+        Field(1025, 62, 38, 184),
         Button(1008, ">>", 250, 37, 20),
         Button(1086, "Show", 274, 37, 46),
-        Label("Alpha texture", 12, 56, 44),
-        Field(1026, 56, 54, 190),
+        Label("Alpha texture", 12, 56, 48),
+        Field(1026, 62, 54, 184),
         Button(1009, ">>", 250, 53, 20),
         Button(1087, "Show", 274, 53, 46),
 
@@ -133,9 +133,10 @@ void RegisterSmallDialogs() {
             {ControlKind::DefPushButton, ui::IdOk, "OK", 28, 84, 50, 14, 0},
             {ControlKind::PushButton, ui::IdCancel, "Cancel", 92, 84, 50, 14, 0},
         }});
-    // Sized to its picture when it opens, and the picture with it.
+    // Sized to its picture when it opens, and the picture with it. The caption gives it a
+    // title bar with a close box; a click on the picture closes it too.
     ui::RegisterDialogTemplate(DialogDef{
-        "PIC", "", 0, 0, 100, 100,
+        "PIC", "Picture", 0, 0, 100, 100,
         {
             {ControlKind::Picture, 1190, "", 0, 0, 100, 100, 0},
         }});

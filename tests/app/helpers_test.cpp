@@ -36,6 +36,48 @@ TEST_F(AppTest, ShowMessageBoundsLongTextsAndStopsADrag) {
     EXPECT_EQ(ui::CurrentCursor(), ui::Cursor::Cross);
 }
 
+// A short text gets a short box; a long one the template's full field. The buttons keep
+// their distance from the text and from the bottom edge.
+TEST_F(AppTest, MessageBoxIsSizedToItsText) {
+    const std::string three_lines = "Texture file 'wood.bmp' does not exist!\nIt was looked for beside the scene.\nNothing was changed.";
+    const std::string many_lines = "1\n2\n3\n4\n5\n6\n7\n8\n9";
+    for (const char* name : {"MESSAGE", "MESSAGE2"}) {
+        headless::ClearRecords();
+        int kind = std::string(name) == "MESSAGE" ? 0 : 1;
+        ShowMessage(kind, "Short");
+        ShowMessage(kind, "%s", three_lines.c_str());
+        ShowMessage(kind, "%s", many_lines.c_str());
+        const auto& d = headless::Dialogs();
+        ASSERT_EQ(d.size(), 3u) << name;
+
+        const ui::DialogDef* def = ui::FindDialogTemplate(name);
+        ASSERT_NE(def, nullptr);
+        const ui::ControlDef& field = def->controls[0];
+        ASSERT_EQ(field.id, IDC_MESSAGE_TEXT);
+        const ui::Rect full = ui::DialogUnitsToPixels(0, 0, field.width, field.height);
+        const ui::Rect box = ui::DialogUnitsToPixels(0, 0, def->width, def->height);
+        const ui::Rect ok = ui::DialogUnitsToPixels(def->controls[1].x, def->controls[1].y, 0, 0);
+        const int gap_below_text = ok.top - ui::DialogUnitsToPixels(field.x, field.y, 0, field.height).bottom;
+
+        const std::vector<std::string> texts = {"Short\r\n", three_lines + "\r\n", many_lines + "\r\n"};
+        for (size_t i = 0; i < d.size(); ++i) {
+            const ui::Rect text = d[i].rects.at(IDC_MESSAGE_TEXT), yes = d[i].rects.at(ui::IdOk);
+            int want = std::min(full.Height(), ui::TextHeight(texts[i], text.Width()));
+            EXPECT_EQ(text.Height(), want) << name << " " << i;
+            EXPECT_EQ(yes.top - text.bottom, gap_below_text) << name << " " << i;
+            EXPECT_EQ(d[i].rect.Height(), box.Height() - (full.Height() - want)) << name << " " << i;
+            if (kind == 1) {
+                EXPECT_EQ(d[i].rects.at(ui::IdCancel).top, yes.top) << name << " " << i;
+            }
+        }
+        // One line, three lines, and a text too long for the field.
+        EXPECT_EQ(d[0].rects.at(IDC_MESSAGE_TEXT).Height(), ui::TextHeight("", 100)) << name;
+        EXPECT_LT(d[0].rect.Height(), d[1].rect.Height()) << name;
+        EXPECT_LT(d[1].rect.Height(), d[2].rect.Height()) << name;
+        EXPECT_EQ(d[2].rect.Height(), box.Height()) << name;
+    }
+}
+
 TEST_F(AppTest, FileTests) {
     EXPECT_EQ(FileSize((root / "missing").string()), 4294967295u);
     std::string f = Write(root / "five", "12345");

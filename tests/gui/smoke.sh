@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Desktop smoke test: starts mrvx in a window on a private X server, checks the menu bar
-# and the picture are drawn, opens a menu and the About box, switches to 640x480 from
-# the View menu and quits. Screenshots stay in the output directory for a look.
+# and the picture are drawn, opens a menu, closes it with Escape, opens the About box,
+# switches to 640x480 from the View menu and quits. Screenshots stay in the output directory for a look.
 # Usage: smoke.sh <path to mrvx> <output directory>
 set -uo pipefail
 MRVX="$1"
@@ -72,6 +72,15 @@ drawn_size() {
 changed() {  # shot1 shot2 w h x y
   compare -metric AE -crop "$3x$4+$5+$6" "$OUT/$1.png" "$OUT/$2.png" null: 2>&1 | cut -d' ' -f1
 }
+# Takes screenshots until the named check holds; false after about 5 seconds.
+poll_shot() {  # name check
+  for _ in $(seq 25); do
+    import -window root "$OUT/$1.png" || fail "screenshot $1 failed"
+    "$2" && return 0
+    sleep 0.2
+  done
+  return 1
+}
 click() {
   xdotool mousemove "$1" "$2"
   sleep 0.2
@@ -91,6 +100,19 @@ click $((X + 94)) $((Y + 10))
 shot view_menu
 n=$(changed start view_menu 200 280 $((X + 90)) $((Y + 22)))
 [ "${n%.*}" -gt 1000 ] || fail "the View menu did not open ($n pixels changed)"
+
+# Escape closes it and goes no further: in the window it would be Full Screen, which
+# answers with a message box in the middle.
+menu_shut() { n=$(changed start "$shot" 200 280 $((X + 90)) $((Y + 22))); [ "${n%.*}" -lt 200 ]; }
+menu_open() { n=$(changed start "$shot" 200 280 $((X + 90)) $((Y + 22))); [ "${n%.*}" -gt 1000 ]; }
+xdotool key Escape
+shot=escaped
+poll_shot "$shot" menu_shut || fail "Escape did not close the View menu ($n pixels differ)"
+n=$(changed start escaped 340 160 $((X + 230)) $((Y + 220)))
+[ "${n%.*}" -lt 200 ] || fail "Escape went on to the window behind the menu ($n pixels changed)"
+click $((X + 94)) $((Y + 10))
+shot=view_menu_again
+poll_shot "$shot" menu_open || fail "the View menu did not open again ($n pixels changed)"
 
 # 640x480 from the menu: the window and the picture follow the mode.
 click $((X + 110)) $((Y + 194))

@@ -294,6 +294,42 @@ TEST_F(PropertiesTest, ShowPutsThePictureIntoThePreviewAtItsSize) {
     EXPECT_TRUE(gone.expired());
 }
 
+// A dialog with a caption gets a title bar with a close box on a screen; the close box
+// sends the close message, which must end the preview as a click on it does.
+struct PreviewClose {
+    std::string caption;
+    int closes = 0;
+};
+PreviewClose g_close;
+
+void CloseThePreview(ui::Window dialog) {
+    if (ui::DialogName(dialog) == "PIC" && g_close.closes < 3) {
+        g_close.caption = ui::GetWindowText(dialog);
+        ++g_close.closes;
+        ui::SendMessage(dialog, ui::MsgClose);
+        return;
+    }
+    g_script->modal_step(dialog);
+}
+
+TEST_F(PropertiesTest, ThePreviewHasACaptionAndItsCloseBoxClosesIt) {
+    std::strcpy(ObjectTextureName[1], WritePicture("plain.bmp", 4, 4).c_str());
+    g_close = {};
+    g_script = ui::CurrentFrontEnd();
+    ui::FrontEnd closing = *g_script;
+    closing.modal_step = CloseThePreview;
+    ui::SetFrontEnd(&closing);
+    headless::QueuePress(1086);
+    headless::QueuePress(ui::IdCancel);
+    ObjectCommand(0, 40021);
+    ui::SetFrontEnd(g_script);
+
+    EXPECT_FALSE(g_close.caption.empty());
+    EXPECT_EQ(g_close.closes, 1);   // closed at the first close message
+    EXPECT_EQ(headless::PendingActions(), 0u);
+    EXPECT_TRUE(headless::MessageTexts().empty());
+}
+
 TEST_F(PropertiesTest, MissingFilesAreReported) {
     std::strcpy(ObjectTextureName[1], "/nowhere/gone.bmp");
     headless::QueueSetText(1026, "/nowhere/alpha.bmp");

@@ -29,9 +29,6 @@ const DialogDef* FindDialogTemplate(const std::string& name) {
     return it == s_templates.end() ? nullptr : &it->second;
 }
 
-// Dialog units: a character cell of the dialog font is 6 x 13 pixels.
-constexpr int kCellWidth = 6, kCellHeight = 13;
-
 static int Scale(int v, int mul, int div) {
     // Rounded to the nearest pixel, symmetric around zero.
     long long p = (long long)v * mul;
@@ -39,6 +36,7 @@ static int Scale(int v, int mul, int div) {
 }
 
 Rect DialogUnitsToPixels(int x, int y, int width, int height) {
+    using detail::kCellHeight, detail::kCellWidth;
     int left = Scale(x, kCellWidth, 4), top = Scale(y, kCellHeight, 8);
     return {left, top, left + Scale(width, kCellWidth, 4), top + Scale(height, kCellHeight, 8)};
 }

@@ -9,6 +9,10 @@
 
 namespace ui::detail {
 
+// The dialog font's character cell in pixels: dialog units are a quarter of its width
+// and an eighth of its height.
+constexpr int kCellWidth = 6, kCellHeight = 13;
+
 struct WindowRec {
     std::string class_name;
     WindowProc proc = nullptr;        // null: DefaultWindowProc

@@ -251,6 +251,20 @@ uint32_t GetSwatchColor(Window control);
 void SetControlPicture(Window control, std::shared_ptr<const dd::Picture> picture);
 std::shared_ptr<const dd::Picture> GetControlPicture(Window control);
 
+// ---- layout that follows content ------------------------------------------------------------
+// Height in pixels a read-only multi-line text control `width` pixels wide needs to show
+// text whole, wrapped at blanks, as the front end draws it. Without a front end that
+// measures: character cells of the dialog font and 4 pixels of margin above and below.
+int TextHeight(const std::string& text, int width);
+// Sizes a read-only text control to its text: at least one line, no taller than its
+// template made it. The controls below it and the dialog's bottom edge move with its
+// bottom edge; a dialog of its own keeps its centre where it was.
+void FitTextControl(Window dialog, int id);
+// The check box that stands on a group box's label: empty text, its top on the box's
+// top edge, its left edge at the label's start. It switches what the group holds, so
+// front ends draw the label as its own. 0 when there is none.
+Window GroupBoxHeader(Window group);
+
 // ---- input state, cursor, sound ------------------------------------------------------------
 bool IsKeyDown(int key);
 bool IsCapsLockOn();
@@ -313,6 +327,8 @@ struct FrontEnd {
     void (*beep)(unsigned frequency, unsigned duration_ms);
     // Moves the real pointer to a point of the display mode (null: nothing to move).
     void (*warp_cursor)(int x, int y);
+    // What TextHeight answers; negative (or null) when the front end cannot measure.
+    int (*text_height)(const std::string& text, int width) = nullptr;
 };
 void SetFrontEnd(const FrontEnd* fe);
 const FrontEnd* CurrentFrontEnd();

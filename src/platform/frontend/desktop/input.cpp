@@ -141,6 +141,11 @@ void Key(const SDL_KeyboardEvent& k, bool down) {
         CloseRequested();
         return;
     }
+    // Escape closes an open menu and does nothing else, as on any desktop.
+    if (down && vk == ui::KeyEscape && MenuOpen()) {
+        CloseMenus();
+        return;
+    }
     if (down && !ChooserOpen()) {
         if (ui::Window dialog = ui::ActiveModalDialog()) {
             DialogKey(dialog, vk);

@@ -43,6 +43,13 @@ std::string StripMnemonic(const std::string& text);
 void RunUserActions();
 // Deletes the picture controls' textures (while the OpenGL context is still there).
 void FreePictureTextures();
+// Height a read-only multi-line text control of that width needs for text, as drawn
+// here; -1 when there is no screen to measure with.
+int TextHeight(const std::string& text, int width);
+// Whether a menu of the menu bar was open in the frame last shown; closes every open
+// menu in the next frame.
+bool MenuOpen();
+void CloseMenus();
 
 // choosers.cpp
 void DrawChoosers();

@@ -253,7 +253,7 @@ void ModalStep(ui::Window dialog) {
 }
 
 const ui::FrontEnd kDesktop = {
-    "desktop", Pump, ModalStep, ChooseFile, ChooseColor, Beep, WarpCursor,
+    "desktop", Pump, ModalStep, ChooseFile, ChooseColor, Beep, WarpCursor, TextHeight,
 };
 
 }  // namespace
@@ -323,6 +323,11 @@ bool EnsureOpen() {
     if (ImFont* font = io.Fonts->AddFontFromFileTTF(MRVX_FONT, 12.0f)) io.FontDefault = font;
     ImGui::StyleColorsClassic();
     ImGuiStyle& style = ImGui::GetStyle();
+    // Menus and dialogs stand over the 3D picture and its texts: none of it may show
+    // through them, and their frames must stand out against it.
+    for (ImGuiCol c : {ImGuiCol_WindowBg, ImGuiCol_PopupBg, ImGuiCol_MenuBarBg, ImGuiCol_TitleBg,
+                       ImGuiCol_TitleBgActive, ImGuiCol_TitleBgCollapsed, ImGuiCol_Border})
+        style.Colors[c].w = 1.0f;
     style.WindowRounding = 0;
     style.FrameRounding = 0;
     style.ScrollbarRounding = 0;

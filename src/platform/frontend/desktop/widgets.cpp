@@ -1,6 +1,8 @@
 // The main window's menu bar and the dialogs, drawn with ImGui from the ui layer's state.
 #include <SDL_opengl.h>
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -33,6 +35,20 @@ struct PictureTexture {
 };
 std::map<ui::Window, PictureTexture> s_pictures;
 
+bool s_menu_open = false;     // a menu of the bar was open in the frame last drawn
+bool s_close_menus = false;   // Escape asked for them to close
+
+// Margin around the text of a read-only text field; the ui layer's estimate uses the same.
+constexpr float kTextMargin = 4;
+
+std::string WithoutReturns(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text)
+        if (ch != '\r') out += ch;
+    return out;
+}
+
 ImU32 Bgr(uint32_t bgr) {
     return IM_COL32(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF, 255);
 }
@@ -41,7 +57,7 @@ std::string Label(const std::string& text, ui::Window c) {
     return StripMnemonic(text) + "##" + std::to_string(c);
 }
 
-void DrawMenuItems(ui::Window main, const std::vector<ui::MenuItemDef>& items) {
+void DrawMenuItems(ui::Window main, const std::vector<ui::MenuItemDef>& items, bool bar) {
     for (size_t i = 0; i < items.size(); ++i) {
         const ui::MenuItemDef& item = items[i];
         ImGui::PushID(int(i));
@@ -49,7 +65,12 @@ void DrawMenuItems(ui::Window main, const std::vector<ui::MenuItemDef>& items) {
             ImGui::Separator();
         } else if (!item.items.empty()) {
             if (ImGui::BeginMenu(StripMnemonic(item.text).c_str(), !item.grayed)) {
-                DrawMenuItems(main, item.items);
+                if (bar) {
+                    s_menu_open = true;
+                    // Closing the menu of the bar closes the submenus it opened too.
+                    if (s_close_menus) ImGui::CloseCurrentPopup();
+                }
+                DrawMenuItems(main, item.items, false);
                 ImGui::EndMenu();
             }
         } else {
@@ -69,23 +90,50 @@ void DrawMenuItems(ui::Window main, const std::vector<ui::MenuItemDef>& items) {
 
 void DrawMenuBar() {
     ui::Window main = MainWindowOf();
-    if (!main || !ui::IsWindowVisible(main)) return;
+    if (!main || !ui::IsWindowVisible(main)) {
+        s_menu_open = s_close_menus = false;
+        return;
+    }
     const std::vector<ui::MenuItemDef>* bar = ui::MenuItems(ui::GetMenu(main));
-    if (!bar) return;
+    s_menu_open = false;
+    if (!bar) {
+        s_close_menus = false;
+        return;
+    }
     // The bar is as high as the program expects its menu to be.
     float pad = (ui::kMenuBarHeight - ImGui::GetFontSize()) / 2;
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, pad));
     bool disabled = !ui::IsWindowEnabled(main) || ChooserOpen();
     if (disabled) ImGui::BeginDisabled();
     if (ImGui::BeginMainMenuBar()) {
-        DrawMenuItems(main, *bar);
+        DrawMenuItems(main, *bar, true);
         ImGui::EndMainMenuBar();
     }
+    s_close_menus = false;
     if (disabled) ImGui::EndDisabled();
     ImGui::PopStyleVar();
 }
 
+// A read-only field of several lines (a message's text) shows its text wrapped at
+// blanks, as ui::TextHeight measures it; a scroll bar appears only when it does not fit.
+void DrawTextField(const std::string& label, const std::string& text, const ui::Rect& r) {
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kTextMargin, kTextMargin));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
+    if (ImGui::BeginChild(label.c_str(), ImVec2(float(r.Width()), float(r.Height())), true)) {
+        ImGui::PushTextWrapPos(0.0f);
+        ImGui::TextUnformatted(WithoutReturns(text).c_str());
+        ImGui::PopTextWrapPos();
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+}
+
 void DrawEdit(ui::Window c, const std::string& label, const ui::Rect& r, uint32_t style) {
+    if ((style & ui::StyleMultiLine) && (style & ui::StyleReadOnly)) {
+        DrawTextField(label, ui::GetWindowText(c), r);
+        return;
+    }
     std::vector<char>& buf = s_edit_buffers[c];
     std::string text = ui::GetWindowText(c);
     // While the field is being typed in, ImGui keeps its own copy; otherwise show the
@@ -209,6 +257,24 @@ void DrawPicture(ui::Window c, ImVec2 at, ImVec2 size) {
                  ImVec2(float(picture->width * box.scale), float(picture->height * box.scale)));
 }
 
+// The group box whose label a check box carries (see ui::GroupBoxHeader), or 0.
+ui::Window HeadedGroup(ui::Window dialog, ui::Window check) {
+    for (ui::Window g : ui::DialogControls(dialog))
+        if (ui::GetControlKind(g) == ui::ControlKind::GroupBox && ui::GroupBoxHeader(g) == check) return g;
+    return 0;
+}
+
+std::string GroupLabel(ui::Window group) {
+    std::string t = StripMnemonic(ui::GetWindowText(group));
+    size_t b = t.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : t.substr(b);
+}
+
+// A group box's top edge runs through the middle of its label.
+float GroupLine(ui::Window group, float dy) {
+    return float(ui::GetWindowRect(group).top) + dy + ImGui::GetFontSize() / 2;
+}
+
 void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
     if (!ui::IsWindowVisible(c)) return;
     ui::Rect r = ui::GetWindowRect(c);
@@ -241,7 +307,13 @@ void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
     case ui::ControlKind::CheckBox:
     case ui::ControlKind::AutoCheckBox: {
         bool checked = ui::IsDlgButtonChecked(dialog, ui::GetControlId(c));
-        if (ImGui::Checkbox(label.c_str(), &checked)) Later([c] { ui::ClickControl(c); });
+        std::string shown = label;
+        if (ui::Window group = HeadedGroup(dialog, c)) {
+            // Standing on its group's label: it shows that label, centred on the edge.
+            shown = GroupLabel(group) + hidden;
+            ImGui::SetCursorScreenPos(ImVec2(at.x, GroupLine(group, dy) - ImGui::GetFrameHeight() / 2));
+        }
+        if (ImGui::Checkbox(shown.c_str(), &checked)) Later([c] { ui::ClickControl(c); });
         break;
     }
     case ui::ControlKind::RadioButton:
@@ -254,7 +326,15 @@ void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
         float half = ImGui::GetFontSize() / 2;
         dl->AddRect(ImVec2(at.x, at.y + half), ImVec2(at.x + size.x, at.y + size.y), ImGui::GetColorU32(ImGuiCol_Border));
         std::string t = StripMnemonic(text);
-        if (!t.empty()) {
+        ui::Window header = ui::GroupBoxHeader(c);
+        if (header && ui::IsWindowVisible(header)) {
+            // The check box on the edge shows the label; the edge gives way to both.
+            float line = GroupLine(c, dy), frame = ImGui::GetFrameHeight();
+            float x = float(ui::GetWindowRect(header).left) + dx;
+            float w = frame + ImGui::GetStyle().ItemInnerSpacing.x + ImGui::CalcTextSize(GroupLabel(c).c_str()).x;
+            dl->AddRectFilled(ImVec2(x - 2, line - frame / 2), ImVec2(x + w + 2, line + frame / 2),
+                              ImGui::GetColorU32(ImGuiCol_WindowBg));
+        } else if (!t.empty()) {
             ImVec2 tsize = ImGui::CalcTextSize(t.c_str());
             ImVec2 tl(at.x + 6, at.y);
             dl->AddRectFilled(tl, ImVec2(tl.x + tsize.x + 4, tl.y + tsize.y), ImGui::GetColorU32(ImGuiCol_WindowBg));
@@ -293,8 +373,12 @@ void DrawDialog(ui::Window dialog, bool interactive) {
     bool titled = !caption.empty();
     float title_h = titled ? ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2 : 0;
     float top = std::max(0.0f, float(r.top) - title_h);
-    ImGui::SetNextWindowPos(ImVec2(float(r.left), top), ImGuiCond_Always);
-    ImGui::SetNextWindowSize(ImVec2(float(r.Width()), float(r.Height()) + title_h), ImGuiCond_Always);
+    // The frame lies around the dialog's rectangle, so a control that fills the dialog
+    // (the picture preview) neither hides it nor loses its edge pixels to it.
+    const float frame = ImGui::GetStyle().WindowBorderSize;
+    ImGui::SetNextWindowPos(ImVec2(float(r.left) - frame, top - frame), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(float(r.Width()) + 2 * frame, float(r.Height()) + title_h + 2 * frame),
+                             ImGuiCond_Always);
     if (ui::IsDialog(dialog) && ui::ActiveModalDialog() == dialog && s_last_modal != dialog) {
         ImGui::SetNextWindowFocus();
         s_last_modal = dialog;
@@ -363,8 +447,28 @@ void FreePictureTextures() {
 }
 
 void DrawControls(ui::Window dialog, float dx, float dy) {
-    for (ui::Window c : ui::DialogControls(dialog)) DrawControl(dialog, c, dx, dy);
+    // Group boxes first: they are the background of the controls inside and on them.
+    const std::vector<ui::Window> controls = ui::DialogControls(dialog);
+    for (ui::Window c : controls)
+        if (ui::GetControlKind(c) == ui::ControlKind::GroupBox) DrawControl(dialog, c, dx, dy);
+    for (ui::Window c : controls)
+        if (ui::GetControlKind(c) != ui::ControlKind::GroupBox) DrawControl(dialog, c, dx, dy);
 }
+
+int TextHeight(const std::string& text, int width) {
+    if (!EnsureOpen()) return -1;
+    ImGuiIO& io = ImGui::GetIO();
+    if (!io.Fonts->IsBuilt()) io.Fonts->Build();
+    ImFont* font = io.FontDefault ? io.FontDefault : (io.Fonts->Fonts.empty() ? nullptr : io.Fonts->Fonts[0]);
+    if (!font) return -1;
+    const std::string shown = WithoutReturns(text);
+    float wrap = std::max(1.0f, float(width) - 2 * kTextMargin);
+    ImVec2 size = font->CalcTextSizeA(font->FontSize, FLT_MAX, wrap, shown.c_str(), shown.c_str() + shown.size());
+    return int(std::ceil(size.y)) + 2 * int(kTextMargin);
+}
+
+bool MenuOpen() { return s_menu_open; }
+void CloseMenus() { s_close_menus = true; }
 
 void RunUserActions() {
     // Taken out first: an action may show frames that gather actions of their own.

@@ -130,7 +130,11 @@ static void ModalStep(Window dialog) {
         // First look at this dialog: keep what it showed when it opened.
         DialogRecord rec;
         rec.name = ui::DialogName(dialog);
-        for (Window c : ui::DialogControls(dialog)) rec.texts[ui::GetControlId(c)] = ui::GetWindowText(c);
+        rec.rect = ui::GetWindowRect(dialog);
+        for (Window c : ui::DialogControls(dialog)) {
+            rec.texts[ui::GetControlId(c)] = ui::GetWindowText(c);
+            rec.rects[ui::GetControlId(c)] = ui::GetWindowRect(c);
+        }
         s_dialogs.push_back(rec);
         open = s_open.emplace(dialog, s_dialogs.size() - 1).first;
     }

@@ -35,6 +35,8 @@ void QuitAfterPumps(uint32_t pumps);
 struct DialogRecord {
     std::string name;                       // template name
     std::map<int, std::string> texts;       // control id -> text when it opened
+    ui::Rect rect;                          // where it stood when it opened (screen)
+    std::map<int, ui::Rect> rects;          // control id -> its rectangle then (screen)
     bool unanswered = false;
 };
 const std::vector<DialogRecord>& Dialogs();

@@ -1,0 +1,109 @@
+// Menu commands whose work is not built yet say so; built ones never do.
+#include "app_fixture.h"
+#include "editor/editor.h"
+
+namespace {
+
+const std::string kNotAvailable = "This command is not available in this version.\r\n";
+
+class CommandsTest : public AppTest {
+protected:
+    ui::Window window = 0;
+
+    void SetUp() override {
+        AppTest::SetUp();
+        // An editor: the executable is no bigger than the runtime, so the window has a menu.
+        OwnExePath = Write(root / "bin" / "mrvx", "runtime");
+        RuntimeSize = FileSize(OwnExePath);
+        KeyBarProcedure = nullptr;
+        ASSERT_EQ(RegisterViewerClass(), 1);
+        window = CreateMainWindow(1);
+        ASSERT_NE(window, 0u);
+        headless::ClearRecords();
+    }
+    void TearDown() override {
+        ShutDown();
+        AppTest::TearDown();
+    }
+    // As the menu delivers it: posted, then taken from the queue by the loop.
+    void Post(uint32_t command) {
+        ui::PostMessage(window, ui::MsgCommand, ui::MakeWParam(command, 0), 0);
+        Drain();
+    }
+    void Drain() {
+        ui::Message m;
+        while (ui::PeekMessage(m, true) && m.kind != ui::MsgQuit) ui::DispatchMessage(m);
+    }
+};
+
+struct Command {
+    const char* name;
+    uint32_t number;
+};
+
+TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
+    const Command cases[] = {
+        {"New Scene", 40057}, {"Load Scene", 40003}, {"Undo", 40080},   {"Lights On", 200},
+        {"Full Screen", 40069}, {"Play Once", 40068}, {"Directional", 301}, {"Help", 1099},
+    };
+    for (const Command& c : cases) {
+        headless::ClearRecords();
+        Post(c.number);
+        EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{kNotAvailable}) << c.name;
+        ASSERT_EQ(headless::Dialogs().size(), 1u) << c.name;
+        EXPECT_EQ(headless::Dialogs()[0].name, "MESSAGE") << c.name;   // the OK box
+        EXPECT_EQ(CommandNotAvailable(c.number), 1) << c.name;
+    }
+    EXPECT_EQ(ui::FindDialogTemplate("MESSAGE")->caption, "Morvalendrix");
+}
+
+TEST_F(CommandsTest, KeysOfCommandsNotBuiltYetSaySoToo) {
+    ui::Accel keys = ui::LoadAccelerators("ViewerAccel");
+    ASSERT_NE(keys, 0u);
+    // Escape is the second key of Full Screen; Q adds a key.
+    for (int key : {int(ui::KeyEscape), int('Q')}) {
+        headless::ClearRecords();
+        ui::Message m{window, ui::MsgKeyDown, uintptr_t(key), 1, 0};
+        EXPECT_TRUE(ui::TranslateAccelerator(window, keys, m)) << key;
+        Drain();
+        EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{kNotAvailable}) << key;
+    }
+}
+
+TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
+    const Command cases[] = {
+        {"About", 1}, {"800x600", 40036}, {"16-Bit Color", 40065}, {"Object Properties", 40021},
+        {"Clone", 101}, {"Load Object", 40045}, {"Set Object Quality", 1219},
+    };
+    for (const Command& c : cases) {
+        headless::ClearRecords();
+        if (c.number == 40045) headless::QueueCancelFile();   // Load Object asks for a file
+        Post(c.number);
+        for (const std::string& text : headless::MessageTexts()) EXPECT_NE(text, kNotAvailable) << c.name;
+        EXPECT_EQ(CommandNotAvailable(c.number), 0) << c.name;
+        EXPECT_EQ(headless::PendingActions(), 0u) << c.name;
+    }
+    // They do their own work: the About box opens, a missing selection is reported.
+    headless::ClearRecords();
+    Post(1);
+    ASSERT_EQ(headless::Dialogs().size(), 1u);
+    EXPECT_EQ(headless::Dialogs()[0].name, "AboutBox");
+    headless::ClearRecords();
+    Post(40021);
+    EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{"Object not selected!\r\n"});
+    // Numbers no menu item carries are ignored without a word.
+    headless::ClearRecords();
+    Post(12345);
+    EXPECT_TRUE(headless::Dialogs().empty());
+}
+
+TEST_F(CommandsTest, APackageStaysSilent) {
+    PackageMode = 1;
+    Post(40069);
+    Post(40068);
+    EXPECT_TRUE(headless::Dialogs().empty());
+    EXPECT_EQ(CommandNotAvailable(40069), 1);
+    EXPECT_TRUE(headless::Dialogs().empty());
+}
+
+}  // namespace
