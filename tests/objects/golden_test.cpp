@@ -84,6 +84,49 @@ TEST_F(GoldenTest, TexturedObjectWithEachWrapMethod) {
     }
 }
 
+TEST_F(GoldenTest, PropertiesTextureShowsThePictureInItsOwnColoursWhileFileTexturesAreLit) {
+    // The empty editor's light: the grey ambient alone, on a cube painted light grey as the
+    // load command paints it.
+    context.scene->DeleteChild(sun.get());
+    AmbientLight->SetColor(0xFF646464);
+    const std::string cube = WriteCube();
+    const std::string light = dir + "light.bmp";
+    WriteBmp(light, 8, 8, [](int, int) -> uint32_t { return 0x00D0D0D0; });
+    struct Case {
+        const char* what;
+        bool through_properties;
+        int low, high;   // the picture's 0xD0 as it comes out in the middle of the front face
+    } cases[] = {
+        {"object properties", true, 0xD0 - 8, 0xD0 + 8},
+        {"texture named by the file", false, 40, 100},   // 0xD0 x 0.39 ambient x 0.78 grey
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetScene();
+        AmbientLight->SetColor(0xFF646464);
+        const int s = LoadInView(cube, {0, 0, 1}, {0, 1, 0}, -36);
+        SetObjectColor(ObjectFrame[s].get(), 0xFFC8C8C8);
+        if (c.through_properties) {
+            ObjectParams[s].WrapMethod = WRAP_CYLINDER;
+            std::strcpy(ObjectTextureName[s], light.c_str());
+            CurrentObject = s;
+            ASSERT_EQ(ApplyObjectTexture(), 1);
+        } else {
+            rm::Ref<rm::Texture> t;
+            ASSERT_EQ(LoadTextureCallback(light.c_str(), nullptr, t), rm::Ok);
+            rm::MeshBuilder* mb = GetMeshBuilder(ObjectFrame[s].get());
+            for (auto& uv : mb->texcoords) uv = {0.5f, 0.5f};
+            mb->SetTexture(t.get());
+        }
+        const std::vector<render_test::Rgb> rgb = render_test::SurfaceRgb(Draw());
+        const render_test::Rgb mid = rgb[60 * 160 + 80];
+        EXPECT_GE(mid.g, c.low);
+        EXPECT_LE(mid.g, c.high);
+        EXPECT_EQ(mid.r, mid.g);
+        EXPECT_EQ(mid.b, mid.g);
+    }
+}
+
 TEST_F(GoldenTest, ColourKeyedPictureObject) {
     // A magenta field with a yellow ring and a blue bar; magenta is the key.
     const std::string picture = dir + "sign.bmp";
