@@ -52,9 +52,12 @@ static void PlayPackage(RenderContext* context) {
     PackageMode = 1;
 }
 
-static void OpenObject(RenderContext* context, const std::string& path) {
+// A picture object is the same carrier and texture the object-loading command makes; it
+// is turned to face the camera, since its carrier is flat and would be seen edge on.
+static void OpenObject(RenderContext* context, const std::string& path, bool picture) {
     int slot = 0;
-    if (LoadObject(path, MainWindow, context, {0, 0, 0}, 1.0, {1, 0, 0}, {0, 1, 0}, 0, 0, &slot) == 1 && slot > 0) {
+    const rm::Vector direction = picture ? rm::Vector{0, 0, 1} : rm::Vector{1, 0, 0};
+    if (LoadObject(path, MainWindow, context, {0, 0, 0}, 1.0, direction, {0, 1, 0}, 0, 0, &slot) == 1 && slot > 0) {
         rm::Vector size = GetObjectSize(ObjectFrame[slot].get());
         ObjectFrame[slot]->SetPosition(context->camera.get(), 0, 0, size.z + 30);
     }
@@ -80,8 +83,8 @@ static void OpenNamed(RenderContext* context) {
         ReadProjectFile(path);
         dd::FlipToGdiSurface();
         ui::DialogBox("SCMNG", MainWindow, SceneManagerProc);
-    } else if (HasExtension(path, ".x")) {
-        OpenObject(context, path);
+    } else if (HasExtension(path, ".x") || HasExtension(path, ".bmp")) {
+        OpenObject(context, path, HasExtension(path, ".bmp"));
     } else if (HasExtension(path, ".scn")) {
         std::memset(SceneList[0], 0, SCENE_LIST_PATH);
         std::strncpy(SceneList[0], path.c_str(), SCENE_LIST_PATH - 1);

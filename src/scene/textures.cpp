@@ -150,13 +150,15 @@ int ApplyObjectTexture() {
                     if (!FindTextureFile(alpha)) return -2;
                     StoreName(ObjectAlphaTextureName[s], alpha);
                 }
+                // MakeTexture has said why already; this branch adds no message of its own.
                 texture = MakeTexture(name, alpha, p.AlphaSource, p.InvertAlpha, -2);
+                if (!texture) return -2;
             } else {
                 texture = MakeTexture(name, alpha, p.AlphaSource, p.InvertAlpha, p.TransparentColor);
-            }
-            if (!texture) {
-                ShowMessage(0, "Invalid Texture Format!");
-                return -2;
+                if (!texture) {
+                    ShowMessage(0, "Invalid Texture Format!");
+                    return -2;
+                }
             }
             texture->SetColors(256);
             texture->SetShades(1);

@@ -106,12 +106,15 @@ TEST_F(MainWindowTest, ModeSwitchReplacesSurfacesAndKeepsTheQuality) {
     ui::Window w = Start();
     RenderContext* rc = Context(w);
     rc->device->SetQuality(SHADE_FLAT | LIGHT_OFF | FILL_WIREFRAME);
-    // Held here, so the new back buffer cannot be given the old one's address; the old
-    // one keeps its own mode, so it was replaced rather than changed.
-    dd::SurfaceRef old_back = rc->back_buffer;
+    // Held here, the old buffer stays alive, so its address cannot be handed out again.
+    dd::SurfaceRef old_back = rc->back_buffer, old_primary = rc->primary;
     SetDisplayMode(w, rc, 1024, 768, 2, 32);
     ASSERT_TRUE(rc->back_buffer && rc->device && rc->viewport);
     EXPECT_NE(rc->back_buffer.get(), old_back.get());
+    EXPECT_NE(rc->primary.get(), old_primary.get());
+    // Nothing but this test holds the old surfaces any more.
+    EXPECT_EQ(old_back->refs, 1u);
+    EXPECT_EQ(old_primary->refs, 1u);
     EXPECT_EQ(old_back->width, 800);
     EXPECT_EQ(old_back->format, dd::PixelFormat::Rgb565);
     EXPECT_EQ(rc->back_buffer->width, 1024);

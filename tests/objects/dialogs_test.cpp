@@ -348,6 +348,36 @@ TEST_F(PropertiesTest, MissingFilesAreReported) {
     EXPECT_TRUE(headless::Dialogs()[0].unanswered);
 }
 
+TEST_F(PropertiesTest, AnUnreadableTextureIsReportedOnceInTheAlphaBranch) {
+    // Not a picture at all: the reader refuses it, whichever branch asks.
+    const std::string broken = dir + "broken.bmp";
+    WriteText(broken, "this is no picture");
+    std::strcpy(ObjectTextureName[1], broken.c_str());
+    struct Case {
+        bool alpha_channel;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {true, {"Can Not Load Tex\r\n"}},
+        {false, {"Can Not Load Tex\r\n", "Invalid Texture Format!\r\n"}},   // the key needs a BMP
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alpha_channel ? "alpha channel" : "transparent colour");
+        headless::ClearRecords();
+        headless::QueueCheck(1079, c.alpha_channel);
+        headless::QueueCheck(1077, true);   // alpha from the texture itself
+        headless::QueuePress(ui::IdOk);     // "Use": the texture fails
+        for (size_t i = 0; i < c.messages.size(); ++i) headless::QueuePress(ui::IdOk);
+        headless::QueuePress(ui::IdCancel);
+        ObjectCommand(0, 40021);
+        EXPECT_EQ(headless::MessageTexts(), c.messages);
+        // The failed "Use" kept the dialog open; Cancel closed it.
+        EXPECT_EQ(headless::PendingActions(), 0u);
+        EXPECT_EQ(headless::Dialogs().front().name, "WRAP");
+        EXPECT_FALSE(headless::Dialogs().front().unanswered);
+        EXPECT_FALSE(GetMeshBuilder(ObjectFrame[1].get())->GetFace(0)->texture);
+    }
+}
+
 TEST_F(PropertiesTest, SwapWithReplacesTheMeshOrKeepsItWhenTheFileFails) {
     WriteText(dir + "tri.x", "xof 0302txt 0032\nMesh t { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
     WriteText(dir + "bad.x", "xof 0302txt 0032\nMesh t { 3; 0;0;0;");

@@ -1,4 +1,5 @@
 // Pictures of textured, colour-keyed and translucent objects, compared with golden images.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "objects_fixture.h"
@@ -81,6 +82,104 @@ TEST_F(GoldenTest, TexturedObjectWithEachWrapMethod) {
         CurrentObject = s;
         ASSERT_EQ(ApplyObjectTexture(), 1);
         ExpectGolden(Draw(), c.name);
+    }
+}
+
+TEST_F(GoldenTest, PropertiesTextureShowsThePictureInItsOwnColoursWhileFileTexturesAreLit) {
+    // The empty editor's light: the grey ambient alone, on a cube painted light grey as the
+    // load command paints it.
+    context.scene->DeleteChild(sun.get());
+    AmbientLight->SetColor(0xFF646464);
+    const std::string cube = WriteCube();
+    const std::string light = dir + "light.bmp";
+    WriteBmp(light, 8, 8, [](int, int) -> uint32_t { return 0x00D0D0D0; });
+    struct Case {
+        const char* what;
+        bool through_properties;
+        int low, high;   // the picture's 0xD0 as it comes out in the middle of the front face
+    } cases[] = {
+        {"object properties", true, 0xD0 - 8, 0xD0 + 8},
+        {"texture named by the file", false, 40, 100},   // 0xD0 x 0.39 ambient x 0.78 grey
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetScene();
+        AmbientLight->SetColor(0xFF646464);
+        const int s = LoadInView(cube, {0, 0, 1}, {0, 1, 0}, -36);
+        SetObjectColor(ObjectFrame[s].get(), 0xFFC8C8C8);
+        if (c.through_properties) {
+            ObjectParams[s].WrapMethod = WRAP_CYLINDER;
+            std::strcpy(ObjectTextureName[s], light.c_str());
+            CurrentObject = s;
+            ASSERT_EQ(ApplyObjectTexture(), 1);
+        } else {
+            rm::Ref<rm::Texture> t;
+            ASSERT_EQ(LoadTextureCallback(light.c_str(), nullptr, t), rm::Ok);
+            rm::MeshBuilder* mb = GetMeshBuilder(ObjectFrame[s].get());
+            for (auto& uv : mb->texcoords) uv = {0.5f, 0.5f};
+            mb->SetTexture(t.get());
+        }
+        const std::vector<render_test::Rgb> rgb = render_test::SurfaceRgb(Draw());
+        const render_test::Rgb mid = rgb[60 * 160 + 80];
+        EXPECT_GE(mid.g, c.low);
+        EXPECT_LE(mid.g, c.high);
+        EXPECT_EQ(mid.r, mid.g);
+        EXPECT_EQ(mid.b, mid.g);
+    }
+}
+
+// Files made by other people, read as the X format defines them: left-handed, faces
+// clockwise from the side they face. Each is seen from its front (-z) and its back (+z).
+TEST_F(GoldenTest, CorpusObjectsFromBothSides) {
+    const std::string corpus = std::string(MRVX_SOURCE_DIR) + "/../shared/corpus/x/";
+    viewport->SetBack(5000);
+    const struct { const char* name; float distance; } files[] = {
+        {"supplies", 1.8f}, {"facia", 1.3f}, {"level", 0.9f}};   // times the larger side
+    for (const auto& [name, distance] : files) {
+        SCOPED_TRACE(name);
+        ResetScene();
+        context.scene->SetSceneBackground(0xFF203040);
+        // ResetScene took the fixture's sun away; a light from above and the left again.
+        rm::Ref<rm::Frame> light = rm::CreateFrame(context.scene.get());
+        light->SetOrientation(context.scene.get(), 0.5f, -0.5f, 1, 0, 1, 0);
+        light->AddLight(rm::CreateLightRGB(rm::LightType::Directional, 0.6f, 0.6f, 0.6f).get());
+        const int s = LoadInView(corpus + name + ".x", {0, 0, 1}, {0, 1, 0}, 0);
+        ASSERT_GT(s, 0);
+        rm::Frame* object = ObjectFrame[s].get();
+        const rm::Box box = GetMeshBuilder(object)->GetBox();
+        const rm::Vector mid = (box.min + box.max) * 0.5f, size = box.max - box.min;
+        const float away = std::max(size.x, size.y) * distance + size.z * 0.5f;
+        for (float side : {-1.0f, 1.0f}) {
+            // A little above the middle, looking at it.
+            const rm::Vector eye{mid.x, mid.y + away * 0.25f, mid.z + side * away};
+            const rm::Vector look = mid - eye;
+            context.camera->SetPosition(object, eye.x, eye.y, eye.z);
+            context.camera->SetOrientation(object, look.x, look.y, look.z, 0, 1, 0);
+            ExpectGolden(Draw(), std::string("corpus_") + name + (side < 0 ? "_front" : "_back"));
+        }
+    }
+}
+
+// The crate's near side hides what stands inside it, from either side.
+TEST_F(GoldenTest, WhatStandsInsideTheSuppliesCrateIsHidden) {
+    const std::string corpus = std::string(MRVX_SOURCE_DIR) + "/../shared/corpus/x/";
+    const int crate = LoadInView(corpus + "supplies.x", {0, 0, 1}, {0, 1, 0}, 0);
+    const int inside = LoadInView(WriteCube(), {0, 0, 1}, {0, 1, 0}, 0);
+    ASSERT_GT(crate, 0);
+    ASSERT_GT(inside, 0);
+    GetMeshBuilder(ObjectFrame[inside].get())->Scale(8, 8, 8);
+    SetObjectColor(ObjectFrame[inside].get(), 0xFFFF00FF);   // magenta: the crate has none
+    for (float side : {-1.0f, 1.0f}) {
+        SCOPED_TRACE(side);
+        context.camera->SetPosition(ObjectFrame[crate].get(), 0, 0, side * 30);
+        context.camera->SetOrientation(ObjectFrame[crate].get(), 0, 0, -side, 0, 1, 0);
+        const std::vector<render_test::Rgb> rgb = render_test::SurfaceRgb(Draw());
+        int magenta = 0;
+        for (const render_test::Rgb& c : rgb) magenta += c.r > 2 * c.g + 40 && c.b > 2 * c.g + 40;
+        EXPECT_EQ(magenta, 0);
+        // The crate itself is there: the middle is not the background.
+        const render_test::Rgb& mid = rgb[60 * 160 + 80];
+        EXPECT_FALSE(mid.r == 0x20 && mid.g == 0x30 && mid.b == 0x40);
     }
 }
 

@@ -2,6 +2,7 @@
 // adds, and the overlay texts of each frame.
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include "anim/anim.h"
 #include "app/app.h"
 #include "editor/editor.h"
@@ -102,6 +103,74 @@ TEST_F(BootstrapTest, CommandLineObjectStandsAheadWithAGreyPointLight) {
 
     ASSERT_EQ(RenderFrame(), 1);
     render_test::ExpectGolden(*TheRenderContext->primary, "start_with_object");
+}
+
+// A 24-bit BMP, left half red, right half blue.
+static void WriteHalvesBmp(const std::string& path, int w, int h) {
+    const int row = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> b(54 + size_t(row) * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    b[26] = 1, b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &b[54 + size_t(y) * row + size_t(x) * 3];   // blue, green, red
+            if (x < w / 2) p[2] = 0xFF;
+            else p[0] = 0xFF;
+        }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+TEST_F(BootstrapTest, CommandLinePictureIsThePictureObjectTheLoadCommandMakes) {
+    const std::string picture = (home / "halves.bmp").string();
+    WriteHalvesBmp(picture, 40, 20);
+    Start(picture, 640, 480, 1);
+    ASSERT_TRUE(ObjectSlotInUse(1)) << (headless::MessageTexts().empty() ? "" : headless::MessageTexts()[0]);
+    EXPECT_TRUE(headless::MessageTexts().empty());
+    EXPECT_STREQ(ObjectTextureName[1], picture.c_str());
+    rm::Frame* camera = TheRenderContext->camera.get();
+    ExpectVector(ObjectFrame[1]->GetPosition(camera), 0, 0, GetObjectSize(ObjectFrame[1].get()).z + 30);
+    ExpectVector(LightFrame[1]->GetPosition(Scene()), 5, 15, -25);
+
+    // The picture faces the camera the right way round: red on the left, blue on the right.
+    ASSERT_EQ(RenderFrame(), 1);
+    std::vector<render_test::Rgb> rgb = render_test::SurfaceRgb(*TheRenderContext->primary);
+    const render_test::Rgb left = rgb[240 * 640 + 300], right = rgb[240 * 640 + 340];
+    EXPECT_GT(left.r, 2 * left.b + 20);
+    EXPECT_GT(right.b, 2 * right.r + 20);
+
+    // The load command (F4, file colours kept) makes the same object from the same file.
+    headless::QueueFile(picture);
+    ASSERT_EQ(ObjectKeyDown(MainWindow, ui::KeyF1 + 3), 1);
+    ASSERT_EQ(CurrentObject, 2);
+    rm::MeshBuilder* given = GetMeshBuilder(ObjectFrame[1].get());
+    rm::MeshBuilder* loaded = GetMeshBuilder(ObjectFrame[2].get());
+    ASSERT_TRUE(given && loaded);
+    ASSERT_EQ(given->vertices.size(), loaded->vertices.size());
+    for (size_t i = 0; i < given->vertices.size(); ++i) {
+        ExpectVector(given->vertices[i], loaded->vertices[i].x, loaded->vertices[i].y, loaded->vertices[i].z);
+        EXPECT_FLOAT_EQ(given->texcoords[i].u, loaded->texcoords[i].u);
+        EXPECT_FLOAT_EQ(given->texcoords[i].v, loaded->texcoords[i].v);
+    }
+    ASSERT_EQ(given->GetFaceCount(), loaded->GetFaceCount());
+    for (size_t i = 0; i < given->GetFaceCount(); ++i) EXPECT_EQ(given->GetFace(i)->color, loaded->GetFace(i)->color);
+    rm::Texture* a = given->GetFace(0)->texture.get();
+    rm::Texture* b = loaded->GetFace(0)->texture.get();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->texels, b->texels);
+    EXPECT_EQ(std::memcmp(&ObjectParams[1], &ObjectParams[2], sizeof ObjectParams[1]), 0);
+    // Both face the camera.
+    rm::Vector d1, u1, d2, u2;
+    ObjectFrame[1]->GetOrientation(camera, d1, u1);
+    ObjectFrame[2]->GetOrientation(camera, d2, u2);
+    ExpectVector(d1, d2.x, d2.y, d2.z);
+    ExpectVector(u1, u2.x, u2.y, u2.z);
+    EXPECT_TRUE(headless::MessageTexts().empty());
 }
 
 TEST_F(BootstrapTest, OverlayTextsAndPlaces) {

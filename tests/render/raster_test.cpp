@@ -269,6 +269,57 @@ TEST(RasterGolden, TriangleCrossingTheFrontPlaneIsClippedNotWrapped) {
     ExpectGolden(s, "front_plane_crossing");
 }
 
+TEST(RasterGolden, LinesAndPointsBehindASolidFaceAreHidden) {
+    Stage st;
+    st.Light(rm::LightType::Ambient, 1, 1, 1);
+    auto wall = Quad(3, 2.2f, 0xFFC04030);
+    st.Add(wall.get());
+    // Left: a wire cube and a cloud of points behind the wall; right: the same in front.
+    auto wire = Cube(0.6f);
+    wire->SetQuality(rm::LightOn | rm::FillWireframe);
+    auto dots = Sphere(0.35f, 10, 6, 0xFFFFFF40);
+    dots->SetQuality(rm::LightOn | rm::FillPoints);
+    for (float side : {-1.0f, 1.0f}) {
+        const float z = side < 0 ? 1.5f : -1.5f;
+        st.Add(wire.get())->SetPosition(nullptr, side * 0.6f, 0.4f, z);
+        st.Add(dots.get())->SetPosition(nullptr, side * 0.6f, -0.45f, z);
+    }
+    const dd::Surface& s = st.Draw();
+    auto rgb = SurfaceRgb(s);
+    // The wall covers x 30..130, y 25..95 on screen; its left half shows nothing but wall.
+    int left_other = 0, right_other = 0;
+    for (int y = 28; y < 92; ++y)
+        for (int x = 33; x < 127; ++x) {
+            const Rgb& c = rgb[size_t(y) * 160 + x];
+            const bool wall_colour = std::abs(c.r - 0xC0) <= 2 && std::abs(c.g - 0x40) <= 2 && std::abs(c.b - 0x30) <= 2;
+            if (!wall_colour) ++(x < 80 ? left_other : right_other);
+        }
+    EXPECT_EQ(left_other, 0);
+    EXPECT_GT(right_other, 100);
+    ExpectGolden(s, "lines_points_depth");
+}
+
+TEST(Raster, EveryKindOfPrimitiveLosesATieWithTheFaceDrawnFirst) {
+    // The wall's top left corner projects onto pixel (40, 30) exactly, where the face's
+    // depth is its corner's own depth.
+    const struct { const char* kind; uint32_t fill; } cases[] = {
+        {"face", rm::FillSolid}, {"line", rm::FillWireframe}, {"point", rm::FillPoints}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Stage st;
+        st.Light(rm::LightType::Ambient, 1, 1, 1);
+        auto first = Quad(2.5f, 1.875f, 0xFFFF0000);
+        auto second = Quad(2.5f, 1.875f, 0xFF00FF00);
+        second->SetQuality(rm::LightOn | c.fill);
+        st.Add(first.get());
+        st.Add(second.get());
+        auto rgb = SurfaceRgb(st.Draw());
+        const Rgb& corner = rgb[size_t(30) * 160 + 40];
+        EXPECT_EQ(corner.r, 0xFF);
+        EXPECT_EQ(corner.g, 0);
+    }
+}
+
 // ---- properties --------------------------------------------------------------------------------
 
 namespace {

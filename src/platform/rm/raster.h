@@ -64,6 +64,7 @@ struct TexInfo {
     uint32_t key_rgb = 0;
     bool zero_alpha = false;                   // some texel is not drawn
     bool partial_alpha = false;                // some texel blends
+    bool own_colours = false;                  // one shade: neither lit nor tinted
     bool used = false;
 };
 

@@ -258,6 +258,7 @@ int TextureIndex(Pass& p, Texture* t) {
             else if (a != 255) ti.partial_alpha = true;
         }
     }
+    ti.own_colours = t->shades == 1;
     ti.used = true;
     p.last_texture = t;
     p.last_texture_index = found;
@@ -301,16 +302,20 @@ void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corn
 
     const uint32_t dq = p.dev.quality, mq = g.quality;
     const uint32_t shade = std::min(dq & ShadeMask, mq & ShadeMask);
-    const bool lit = (dq & LightMask) == LightOn && (mq & LightMask) == LightOn;
     const uint32_t fill = std::min(dq & FillMask, mq & FillMask);
+    const int tex = (!g.texcoords.empty() && g.texcoords.size() == g.vertices.size())
+                        ? TextureIndex(p, f.texture.get()) : -1;
+    // A texture of one shade shows its own colours: white corners that no light changes.
+    // Lines and points draw no texels, so they keep the face's lit colour.
+    const bool own_colours = tex >= 0 && fill == FillSolid && s.textures[size_t(tex)].own_colours;
+    const bool lit = (dq & LightMask) == LightOn && (mq & LightMask) == LightOn && !own_colours;
 
-    const Color color = look.from_frame ? look.color : f.color;
+    Color color = look.from_frame ? look.color : f.color;
+    if (own_colours) color = (color & 0xFF000000u) | 0xFFFFFF;
     const Material* mat = look.from_frame ? look.material : f.material.get();
     const int mi = lit ? MaterialIndex(p, mat) : 0;
     const MaterialInfo& minfo = s.materials[size_t(mi)];
-    const int tex = (!g.texcoords.empty() && g.texcoords.size() == g.vertices.size())
-                        ? TextureIndex(p, f.texture.get()) : -1;
-    const bool vcolors = g.vertex_colors.size() == g.vertices.size();
+    const bool vcolors = g.vertex_colors.size() == g.vertices.size() && !own_colours;
 
     ClipVert poly[kClipCapacity];
     bool translucent = false;

@@ -74,6 +74,10 @@ inline uint32_t FetchLinear(const TexInfo& t, float u, float v) {
     return LerpPacked(LerpPacked(c00, c10, wx), LerpPacked(c01, c11, wx), wy);
 }
 
+// One rule for every kind of primitive: a pixel is drawn only nearer than what is there,
+// so a line or a point at a face's own depth loses to the face, as a second face would.
+inline bool Nearer(float z, float stored) { return z < stored; }
+
 inline uint32_t Pack(float r, float g, float b) {
     int ir = int(std::clamp(r, 0.0f, 255.0f) + 0.5f);
     int ig = int(std::clamp(g, 0.0f, 255.0f) + 0.5f);
@@ -118,7 +122,7 @@ void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) {
         float pn[kPhongAttrs];
         if constexpr (Phong)
             for (int k = 0; k < kPhongAttrs; ++k) pn[k] = ph[k], ph[k] += dph[k];
-        if (!(pz < zp[x])) continue;
+        if (!Nearer(pz, zp[x])) continue;
         float cr = pr_, cg = pg_, cb = pb, ca = pa;
         if constexpr (Phong) {
             ColorRGB dl, sl;
@@ -196,7 +200,7 @@ void DrawTriangle(RasterState& s, const Prim& pr, int r0, int r1) {
 void PlotPixel(RasterState& s, const Prim& pr, int x, int y, float t) {
     const float z = pr.a[AttrZ][0] + (pr.a[AttrZ][1] - pr.a[AttrZ][0]) * t;
     float* zp = &s.depth[size_t(y) * size_t(s.width) + size_t(x)];
-    if (z > *zp) return;
+    if (!Nearer(z, *zp)) return;
     auto lerp = [&](int k) { return pr.a[k][0] + (pr.a[k][1] - pr.a[k][0]) * t; };
     float r = lerp(AttrR), g = lerp(AttrG), b = lerp(AttrB);
     if (s.fog) {

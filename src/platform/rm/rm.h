@@ -187,7 +187,10 @@ struct Texture final : Object {
     // Texels equal to the colour key (red, green, blue compared) are drawn transparent.
     bool decal_transparency = false;
     Color transparent_color = 0;
-    int colors = 0, shades = 0;            // palette hints kept for the device
+    int colors = 0;                        // palette hint kept for the device
+    // Lit shades per texel colour; 1 leaves a single shade, so the texture is drawn in
+    // its own colours whatever the lights and the face colour (0: the device's default).
+    int shades = 0;
     float decal_width = 1, decal_height = 1;
     int decal_origin_x = 0, decal_origin_y = 0;
     bool decal_scale = true;
