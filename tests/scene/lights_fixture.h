@@ -62,8 +62,9 @@ protected:
         }
         GridFrame.reset();
         AxisFrame.reset();
-        PackageMode = 0;
         ReleaseTestScene();
+        // The window goes with the next reset of the ui layer: no later test may use it.
+        ResetProcessState();
         context = RenderContext{};
         pivot.reset();
         std::filesystem::remove_all(dir);

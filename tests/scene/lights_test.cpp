@@ -166,10 +166,12 @@ TEST_F(LightsTest, PackageModeMakesLightsWithoutMarkerOrMaterial) {
         EXPECT_EQ(frame->GetLights()[0]->GetColor(), 0xFF336699u);
         ExpectNear(frame->GetPosition(context.scene.get()), {1, 2, 3});
     }
-    // The menu does nothing in a package.
+    // The menu and the marker switch do nothing in a package.
     const int used = UsedLightSlots();
     Command(303);
     EXPECT_EQ(UsedLightSlots(), used);
+    Command(40001);
+    EXPECT_EQ(LightBoxesShown, 1);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -326,6 +328,40 @@ TEST_F(LightsTest, PropertiesOfAFrameWithoutLightOpensNothing) {
     EXPECT_TRUE(headless::Dialogs().empty());
     EXPECT_EQ(headless::PendingActions(), 1u);
     EXPECT_EQ(LightOf(1)->GetColor(), 0xFFFFFFFFu);
+}
+
+TEST_F(LightsTest, KeysAndMenuReachTheLightAndGridCommands) {
+    // The Lights menu (fifth in the bar) offers the shadow light after the four kinds.
+    const std::vector<ui::MenuItemDef>& lights = ui::MenuItems(ui::GetMenu(window))->at(4).items;
+    ASSERT_GE(lights.size(), 5u);
+    EXPECT_EQ(lights[4].text, "Add Shadow Light");
+    EXPECT_EQ(lights[4].command, 40137u);
+    BuildGrid(500, 25, float(0xAAAAAA), 1);
+    Command(303);
+    const ui::Accel keys = ui::LoadAccelerators("ViewerAccel");
+    struct Case {
+        int modifier;
+        int key;
+        bool boxes_shown, grid_on, settings_opened;
+    } cases[] = {
+        {ui::KeyAlt, 'C', false, true, false},
+        {ui::KeyAlt, 'G', false, false, false},
+        {ui::KeyShift, 'G', false, false, true},
+        {ui::KeyAlt, 'C', true, false, false},
+        {ui::KeyAlt, 'G', true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        headless::Install();                  // a fresh script and records
+        headless::QueuePress(ui::IdCancel);   // answers the grid settings if they open
+        ui::SetKeyState(c.modifier, true);
+        EXPECT_TRUE(ui::TranslateAccelerator(window, keys, ui::Message{window, ui::MsgKeyDown, uintptr_t(c.key), 0, 0}));
+        ui::SetKeyState(c.modifier, false);
+        EXPECT_EQ(LightBoxesShown == 1, c.boxes_shown);
+        EXPECT_EQ(Marker(1)->faces[0].color >> 24, c.boxes_shown ? 0xFFu : 0u);
+        EXPECT_EQ(bool(GridFrame), c.grid_on);
+        EXPECT_EQ(DialogsNamed("SETGRID"), c.settings_opened ? 1u : 0u);
+    }
 }
 
 class ObjectLightTest : public LightsTest {
