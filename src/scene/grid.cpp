@@ -9,11 +9,16 @@
 static int WholeValue(float v) { return v > -2147483648.0f && v < 2147483648.0f ? int(v) : 0; }
 static uint32_t ColorValue(float v) { return v >= 0 && v < 4294967296.0f ? uint32_t(v) : 0; }
 
+// At most this many cells on each side of the origin: a finer grid would only fill the
+// picture, and its lines the memory.
+constexpr long long MAX_GRID_CELLS = 2000;
+
 // A count above the size would make cells of 0: treat them as 1.
-static int CellSize() {
-    const int count = WholeValue(GridCount);
-    int c = WholeValue(GridSize) / (count > 0 ? count : 1);
-    return c > 0 ? c : 1;
+static int CellSize(int size, int count) {
+    long long c = size / (count > 0 ? count : 1);
+    const long long finest = (size + MAX_GRID_CELLS - 1LL) / MAX_GRID_CELLS;
+    if (c < finest) c = finest;
+    return c > 0 ? int(c) : 1;
 }
 
 void AddThickLine(rm::MeshBuilder* builder, float h, rm::Vector p, rm::Vector q) {
@@ -39,7 +44,7 @@ static void GridFollowStep(rm::Frame* grid, void*, float) {
     RenderContext* rc = TheRenderContext;
     if (!rc || !rc->camera) return;
     rm::Vector c = rc->camera->GetPosition(rc->scene.get());
-    const int cell = CellSize();
+    const int cell = CellSize(WholeValue(GridSize), WholeValue(GridCount));
     grid->SetPosition(rc->scene.get(), std::trunc(c.x / cell) * cell, 0, std::trunc(c.z / cell) * cell);
 }
 
@@ -68,7 +73,8 @@ void BuildGrid(int size, int count, float color, float param) {
     const float r = ((rgb >> 16) & 0xFF) / 255.0f, g = ((rgb >> 8) & 0xFF) / 255.0f, b = (rgb & 0xFF) / 255.0f;
     const float a = float(size);
     rm::Ref<rm::MeshBuilder> grid = rm::CreateMeshBuilder();
-    for (int t = -size; t <= size; t += CellSize()) {
+    const int cell = CellSize(size, count);
+    for (long long t = -static_cast<long long>(size); t <= size; t += cell) {
         AddThickLine(grid.get(), 0.0005f, {float(t), 0, -a}, {float(t), 0, a});
         AddThickLine(grid.get(), 0.0005f, {-a, 0, float(t)}, {a, 0, float(t)});
     }

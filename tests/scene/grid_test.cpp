@@ -133,6 +133,31 @@ TEST_F(GridTest, StoredCountAboveSizeDrawsCellsOfOne) {
     EXPECT_NEAR(at.z, -3, 1e-4f);
 }
 
+TEST_F(GridTest, HugeGridsKeepToTwoThousandCellsEachSide) {
+    struct Case {
+        int size, count;
+        size_t lines;
+        float cell;
+    } cases[] = {
+        {1000000, 1000000, 4001, 500},
+        {4001, 4001, 2668, 3},   // cells of 2.0005 rounded up to whole units
+        {2000000000, 1, 3, 2000000000.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        BuildGrid(c.size, c.count, float(0xAAAAAA), 1);
+        ASSERT_TRUE(GridFrame);
+        EXPECT_EQ(LinesOf(GridVisual(0)).along_z.size(), c.lines);
+        // The follow step moves by the cells the lines were drawn with.
+        const float at = c.cell * 1.5f;
+        context.camera->SetPosition(context.scene.get(), at, 0, -at);
+        context.scene->Move(1);
+        rm::Vector grid = GridFrame->GetPosition(context.scene.get());
+        EXPECT_FLOAT_EQ(grid.x, c.cell);
+        EXPECT_FLOAT_EQ(grid.z, -c.cell);
+    }
+}
+
 TEST_F(GridTest, OnOffRemovesBothFramesAndBuildsThemAgain) {
     BuildGrid(500, 25, float(0xAAAAAA), 1);
     GridSize = 100, GridCount = 4;   // stored settings the next build uses
