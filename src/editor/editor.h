@@ -82,3 +82,7 @@ void TransformBarTick(uint32_t timer_id, uint32_t time_ms);
 // quality, rotation, properties) and the F4 key; 1 when handled.
 int ObjectCommand(ui::Window window, uint32_t command);
 int ObjectKeyDown(ui::Window window, int key);
+
+// The "Lights" menu, light properties, shadow lights, light markers and the grid
+// commands; 1 when handled.
+int LightCommand(ui::Window window, uint32_t command);

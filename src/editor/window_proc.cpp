@@ -89,7 +89,8 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
         QuitRequested = 1;
         return 0;
     case ui::MsgCommand:
-        if (!ObjectCommand(window, uint32_t(ui::LowWord(wparam)))) Command(window, context, ui::LowWord(wparam));
+        if (!ObjectCommand(window, uint32_t(ui::LowWord(wparam))) && !LightCommand(window, uint32_t(ui::LowWord(wparam))))
+            Command(window, context, ui::LowWord(wparam));
         return 0;
     case ui::MsgKeyDown:
         ObjectKeyDown(window, int(wparam));

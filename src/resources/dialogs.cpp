@@ -45,9 +45,11 @@ static void RegisterAboutBox() {
 }
 
 void RegisterObjectDialogs();   // resources/object_dialogs.cpp
+void RegisterLightDialogs();    // resources/light_dialogs.cpp
 
 void RegisterResources() {
     RegisterObjectDialogs();
+    RegisterLightDialogs();
     RegisterMessageDialogs();
     RegisterSaverDialogs();
     RegisterAboutBox();

@@ -136,6 +136,7 @@ std::vector<MenuItemDef> ViewerMenu() {
             Item("&Parallel Point", 302),
             Item("P&oint", 303),
             Item("&Spot", 304),
+            Item("Add Shadow Light", 40137),
             Separator(),
             Item("Light Properties \tShift+W", 40021),
             Item("Ambiental \tShift+S", 40019),

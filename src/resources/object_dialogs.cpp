@@ -90,8 +90,7 @@ void RegisterObjectProperties() {
         Label("Speed (degrees)", 340, 188, 60), Field(1155, 404, 186, 40),
 
         Button(1219, "Set rendering quality", 334, 212, 150),
-        // Object lights arrive with their own dialog.
-        Button(1198, "Add Light", 334, 230, 150, ui::StyleDisabled),
+        Button(1198, "Add Light", 334, 230, 150),
 
         {ControlKind::DefPushButton, ui::IdOk, "Use", 370, 256, 54, 14, 0},
         {ControlKind::PushButton, ui::IdCancel, "Cancel", 430, 256, 54, 14, 0},

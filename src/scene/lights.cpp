@@ -1,5 +1,6 @@
 #include "scene/lights.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include "app/helpers.h"
@@ -8,6 +9,11 @@
 #include "scene/scene.h"
 
 int LightBoxesShown = 1;
+int ShadowLightSlot[MAX_SHADOW_LIGHTS];
+rm::Ref<rm::Frame> ShadowFrame[MAX_SHADOW_LIGHTS];
+uint32_t ShadowLightColor = 0xAAAAAA;
+uint32_t LightDialogColor = 0;
+uint32_t ObjectLightColor = 0;
 
 struct LightKind {
     int code;
@@ -47,7 +53,10 @@ rm::Ref<rm::Frame> CreateLight(int code, RenderContext* context, rm::Vector posi
         for (int s = 1; s < SLOT_ROWS && slot < 0; ++s)
             if (!LightLabel[s][0]) slot = s;
         // Every slot taken: no light rather than one that overwrites another.
-        if (slot < 0) return CreationFailed();
+        if (slot < 0) {
+            ShowMessage(0, "Maximum number of lights is %d !!", SLOT_ROWS - 1);
+            return {};
+        }
     }
     if (out_slot) *out_slot = slot;
 
@@ -117,4 +126,13 @@ int ToggleLightBoxes(RenderContext* context) {
     LightBoxesShown = 1;
     SetLightMarkerAlpha(context, 1);
     return 0;
+}
+
+float DegreesToRadians(int degrees) { return float(degrees / 360.0 * 2 * 3.14); }
+
+int RadiansToDegrees(float radians) {
+    const double degrees = radians / 6.28 * 360;
+    // A cone angle read from a damaged scene must not overflow the conversion.
+    if (!(degrees > INT_MIN && degrees < INT_MAX)) return 0;
+    return int(degrees);
 }

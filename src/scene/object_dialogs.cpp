@@ -14,6 +14,7 @@
 #include "platform/display/display.h"
 #include "platform/sys/sys.h"
 #include "render/render.h"
+#include "scene/lights.h"
 #include "scene/scene.h"
 
 uint32_t DialogObjectColor = 0;
@@ -497,6 +498,7 @@ static void ObjectPropertiesCommand(ui::Window dialog, int id) {
         if (ObjectTextureSource[s].UsePlugin == 1) RunObjectPlugin(2);
         break;
     case 1219: ui::DialogBox("SETREND", dialog, SetRenderQualityProc); break;
+    case 1198: ui::DialogBox("OBJLIGHT", dialog, ObjectLightProc); break;
     case 1196: SwapMesh(dialog); break;
     case ui::IdOk: UseObjectProperties(dialog); break;
     case ui::IdCancel: ui::EndDialog(dialog, 0); break;

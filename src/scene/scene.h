@@ -323,3 +323,5 @@ intptr_t ObjectPropertiesProc(ui::Window dialog, uint32_t kind, uintptr_t wparam
 constexpr int PICTURE_VIEW = 1190;
 intptr_t PictureProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
 intptr_t ChooseColorHook(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+// "SETGRID": size, cell count and colour of the grid.
+intptr_t SetGridProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);

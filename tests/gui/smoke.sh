@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Desktop smoke test: starts mrvx in a window on a private X server, checks the menu bar
-# and the picture are drawn, opens a menu, closes it with Escape, opens the About box,
-# switches to 640x480 from the View menu and quits. Screenshots stay in the output directory for a look.
+# and the picture are drawn, adds a point light from the Lights menu, opens a menu, closes
+# it with Escape, opens the About box, switches to 640x480 from the View menu and quits.
+# Screenshots stay in the output directory for a look.
 # Usage: smoke.sh <path to mrvx> <output directory>
 set -uo pipefail
 MRVX="$1"
@@ -81,6 +82,10 @@ poll_shot() {  # name check
   done
   return 1
 }
+# Number of pixels that are not black inside a rectangle.
+lit() {  # shot w h x y
+  convert "$OUT/$1.png" -crop "$2x$3+$4+$5" -fill white +opaque black -format '%[fx:int(mean*w*h)]' info:
+}
 click() {
   xdotool mousemove "$1" "$2"
   sleep 0.2
@@ -95,20 +100,37 @@ picture=$(pixel start $((X + 400)) $((Y + 300)))
 [ "$bar" != "$picture" ] || fail "menu bar and picture have the same colour ($bar)"
 [ "$(pixel start $((X + 700)) $((Y + 10)))" != "$(pixel start 5 5)" ] || fail "no menu bar"
 
+# Lights > Point puts a light 10 units before the camera: its white marker shows in the
+# middle of the picture. First wait for the grid to be drawn below the horizon.
+for _ in $(seq 30); do
+  shot before_light
+  [ "$(lit before_light 600 200 $((X + 100)) $((Y + 380)))" -gt 2000 ] && break
+done
+click $((X + 185)) $((Y + 10))
+sleep 1
+click $((X + 182)) $((Y + 66))
+sleep 1   # the menu reads the pointer at its next frame
+xdotool mousemove $((X + 700)) $((Y + 500))
+shot point_light
+n=$(changed before_light point_light 120 120 $((X + 340)) $((Y + 260)))
+[ "${n%.*}" -gt 1500 ] || fail "no light marker in the middle of the picture ($n pixels changed)"
+marker=$(pixel point_light $((X + 420)) $((Y + 320)))
+[ "$marker" = "srgb(255,255,255)" ] || fail "the marker is $marker, expected white"
+
 # The View menu drops down over the picture.
 click $((X + 94)) $((Y + 10))
 shot view_menu
-n=$(changed start view_menu 200 280 $((X + 90)) $((Y + 22)))
+n=$(changed point_light view_menu 200 280 $((X + 90)) $((Y + 22)))
 [ "${n%.*}" -gt 1000 ] || fail "the View menu did not open ($n pixels changed)"
 
 # Escape closes it and goes no further: in the window it would be Full Screen, which
 # answers with a message box in the middle.
-menu_shut() { n=$(changed start "$shot" 200 280 $((X + 90)) $((Y + 22))); [ "${n%.*}" -lt 200 ]; }
-menu_open() { n=$(changed start "$shot" 200 280 $((X + 90)) $((Y + 22))); [ "${n%.*}" -gt 1000 ]; }
+menu_shut() { n=$(changed point_light "$shot" 200 280 $((X + 90)) $((Y + 22))); [ "${n%.*}" -lt 200 ]; }
+menu_open() { n=$(changed point_light "$shot" 200 280 $((X + 90)) $((Y + 22))); [ "${n%.*}" -gt 1000 ]; }
 xdotool key Escape
 shot=escaped
 poll_shot "$shot" menu_shut || fail "Escape did not close the View menu ($n pixels differ)"
-n=$(changed start escaped 340 160 $((X + 230)) $((Y + 220)))
+n=$(changed point_light escaped 340 160 $((X + 230)) $((Y + 220)))
 [ "${n%.*}" -lt 200 ] || fail "Escape went on to the window behind the menu ($n pixels changed)"
 click $((X + 94)) $((Y + 10))
 shot=view_menu_again
