@@ -44,7 +44,7 @@ struct Command {
 TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
     const Command cases[] = {
         {"New Scene", 40057}, {"Load Scene", 40003}, {"Undo", 40080},   {"Lights On", 200},
-        {"Full Screen", 40069}, {"Play Once", 40068}, {"Directional", 301}, {"Help", 1099},
+        {"Full Screen", 40069}, {"Play Once", 40068}, {"Help", 1099},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
@@ -73,7 +73,8 @@ TEST_F(CommandsTest, KeysOfCommandsNotBuiltYetSaySoToo) {
 TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
     const Command cases[] = {
         {"About", 1}, {"800x600", 40036}, {"16-Bit Color", 40065}, {"Object Properties", 40021},
-        {"Clone", 101}, {"Load Object", 40045}, {"Set Object Quality", 1219},
+        {"Clone", 101}, {"Load Object", 40045}, {"Set Object Quality", 1219}, {"Directional", 301},
+        {"Grid On/Off", 40074},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
