@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dd::DecodeBmp(data, size, picture, error)) {
         // A decoded picture must be complete.
         if (picture.pixels.size() != size_t(picture.width) * size_t(picture.height)) __builtin_trap();
+        // Runs store no more than the picture holds, however long the file says they are.
+        if (dd::LastBmpRunPixels() > picture.pixels.size()) __builtin_trap();
     } else if (error.empty()) {
         __builtin_trap();
     }

@@ -62,7 +62,9 @@ bool WriteSettingsFile(const std::string& path, const SettingsImage& s) {
 // A file that cannot be read leaves the image as it is.
 static void ReadSettingsFile(const std::string& path, SettingsImage& s) {
     std::vector<uint8_t> bytes;
-    if (sys::ReadFileBytes(path, bytes, 0, SETTINGS_SIZE)) DecodeSettings(bytes.data(), bytes.size(), s);
+    std::string error;
+    if (sys::ReadFileBytes(path, bytes, SETTINGS_SIZE, error, sys::Oversize::ReadPrefix))
+        DecodeSettings(bytes.data(), bytes.size(), s);
 }
 
 static void SetText(char (&field)[SETTINGS_TEXT], const std::string& text) {

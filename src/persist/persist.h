@@ -16,6 +16,9 @@ constexpr size_t SCENE_HEADER_SIZE = 43;
 constexpr uint32_t SCENE_BODY_BASE = 1516880;     // body length without fog keys
 constexpr uint32_t SCENE_BODY_OLD = 1513560;      // files of version 0.89 end after the plug-ins
 constexpr size_t EXPAND_LIMIT = 2000000;          // largest body the reader makes
+// Largest scene file read: a body of EXPAND_LIMIT stays far below it even when every
+// other byte needs a guard marker.
+constexpr uint64_t SCENE_FILE_LIMIT = 16u << 20;
 // Key and track blocks start one unused 32-bit word into their block and stop four bytes
 // short of their last record.
 constexpr uint32_t SHIFTED_BLOCK_OFFSET = 4;

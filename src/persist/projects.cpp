@@ -12,7 +12,10 @@ int FadeLast = 0, FadeFirst = 0;
 
 bool ReadProjectFile(const std::string& path) {
     std::vector<uint8_t> bytes;
-    if (!sys::ReadFileBytes(path, bytes, 0, sizeof SceneList + 12) || bytes.size() < sizeof SceneList) return false;
+    std::string error;
+    if (!sys::ReadFileBytes(path, bytes, sizeof SceneList + 12, error, sys::Oversize::ReadPrefix) ||
+        bytes.size() < sizeof SceneList)
+        return false;
     std::memcpy(SceneList, bytes.data(), sizeof SceneList);
     for (auto& entry : SceneList) entry[SCENE_LIST_PATH - 1] = 0;
     int32_t tail[3] = {};

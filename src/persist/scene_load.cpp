@@ -23,7 +23,7 @@ void LoadScene(RenderContext*, const std::string& path) {
     std::vector<uint8_t> data;
     std::string error;
     SceneHeader header{};
-    if (!sys::ReadFileBytes(path, data, 0, 64u << 20)) ShowMessage(0, "Can not Load Selected Scene !!");
+    if (!sys::ReadFileBytes(path, data, SCENE_FILE_LIMIT, error)) ShowMessage(0, "Can not Load Selected Scene !!");
     else if (data.size() < sizeof header || std::memcmp(data.data(), SCENE_TITLE, 3) != 0)
         ShowMessage(0, "Invalid scene file !!");
     else if (std::memcpy(&header, data.data(), sizeof header), header.Version > 0.9f)

@@ -60,10 +60,6 @@ bool DecodeSceneImage(const uint8_t* data, size_t size, SceneImage& out, std::st
 
 bool ReadSceneImage(const std::string& path, SceneImage& out, std::string& error) {
     std::vector<uint8_t> data;
-    // The stream never needs more than the body it expands to, plus its markers.
-    if (!sys::ReadFileBytes(path, data, 0, 64u << 20)) {
-        error = "cannot open " + path;
-        return false;
-    }
+    if (!sys::ReadFileBytes(path, data, SCENE_FILE_LIMIT, error)) return false;
     return DecodeSceneImage(data.data(), data.size(), out, error);
 }

@@ -201,10 +201,7 @@ intptr_t RotateProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t
 
 static bool ReadPicture(const std::string& path, dd::Picture& picture) {
     std::string error;
-    std::vector<uint8_t> head;
-    if (!sys::ReadFileBytes(path, head, 0, 2)) return false;
-    if (head.size() == 2 && head[0] == 'P') return dd::ReadPpm(path, picture, error);
-    return dd::ReadBmp(path, picture, error);
+    return dd::ReadPicture(path, picture, error);
 }
 
 intptr_t PictureProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam) {
@@ -381,16 +378,19 @@ static void ChooseTexture(ui::Window dialog, int field, const char* title, const
     ui::SetDlgItemText(dialog, field, path);
 }
 
+// Textures may also be PNG, JPEG or TGA pictures, as today's tools make them.
 static const std::vector<ui::FileFilter> MediaFilter = {
-    {"All Media Files (*.BMP;*.PPM;*.AVI)", "*.PPM;*.BMP;*.AVI"},
+    {"All Media Files (*.BMP;*.PPM;*.PNG;*.JPG;*.TGA;*.AVI)", "*.PPM;*.BMP;*.PNG;*.JPG;*.JPEG;*.TGA;*.AVI"},
     {"BMP Files (*.BMP)", "*.BMP"},
     {"PPM Files (*.PPM)", "*.PPM"},
+    {"PNG, JPEG and TGA Files (*.PNG;*.JPG;*.TGA)", "*.PNG;*.JPG;*.JPEG;*.TGA"},
     {"AVI Files (*.AVI)", "*.AVI"},
 };
 static const std::vector<ui::FileFilter> PictureFilter = {
-    {"All Picture Files (*.BMP;*.PPM)", "*.PPM;*.BMP"},
+    {"All Picture Files (*.BMP;*.PPM;*.PNG;*.JPG;*.TGA)", "*.PPM;*.BMP;*.PNG;*.JPG;*.JPEG;*.TGA"},
     {"BMP Files (*.BMP)", "*.BMP"},
     {"PPM Files (*.PPM)", "*.PPM"},
+    {"PNG, JPEG and TGA Files (*.PNG;*.JPG;*.TGA)", "*.PNG;*.JPG;*.JPEG;*.TGA"},
 };
 
 // Replaces the object's mesh with another X file; the old mesh stays when that fails.

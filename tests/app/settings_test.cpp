@@ -7,7 +7,8 @@ namespace fs = std::filesystem;
 
 static std::vector<uint8_t> ReadAll(const std::string& path) {
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(sys::ReadFileBytes(path, bytes));
+    std::string error;
+    EXPECT_TRUE(sys::ReadFileBytes(path, bytes, 1 << 20, error)) << error;
     return bytes;
 }
 

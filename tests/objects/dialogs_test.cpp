@@ -233,9 +233,15 @@ TEST_F(PropertiesTest, TextureChoosersAndPreviews) {
     const auto& files = headless::FileChoosers();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].request.title, "Select Texture ");
-    EXPECT_EQ(files[0].request.filters.front().patterns, "*.PPM;*.BMP;*.AVI");
     EXPECT_EQ(files[1].request.title, "Select Texture");
-    EXPECT_EQ(files[1].request.filters.size(), 3u);
+    // Both list every picture a texture may be, the first also videos, in their first filter.
+    for (const char* name : {"a.bmp", "a.PPM", "a.png", "a.JPG", "a.jpeg", "a.tga"}) {
+        EXPECT_TRUE(ui::MatchesFilter(name, files[0].request.filters.front().patterns)) << name;
+        EXPECT_TRUE(ui::MatchesFilter(name, files[1].request.filters.front().patterns)) << name;
+    }
+    EXPECT_TRUE(ui::MatchesFilter("a.avi", files[0].request.filters.front().patterns));
+    EXPECT_FALSE(ui::MatchesFilter("a.avi", files[1].request.filters.front().patterns));
+    EXPECT_FALSE(ui::MatchesFilter("a.x", files[0].request.filters.front().patterns));
     bool previewed = false;
     for (const auto& d : headless::Dialogs()) previewed |= d.name == "PIC";
     EXPECT_TRUE(previewed);

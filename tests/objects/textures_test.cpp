@@ -1,4 +1,6 @@
 // Texture building: object transparency, colour keys, alpha channels, scrolling and chrome.
+#include <stb_image_write.h>
+#include <cstdlib>
 #include <cstring>
 #include "objects_fixture.h"
 
@@ -76,6 +78,65 @@ TEST_F(TextureTest, PpmTexturesNeedNoBmpOnlyWhenPlain) {
     ObjectParams[1].TransparentColor = 0;
     EXPECT_EQ(ApplyObjectTexture(), -2);
     EXPECT_EQ(headless::MessageTexts(), (std::vector<std::string>{"Can Not Load Tex\r\n", "Invalid Texture Format!\r\n"}));
+}
+
+// Textures named inside X files, and plain object textures, in the formats of today's tools.
+TEST_F(TextureTest, PngJpegAndTgaTexturesLoad) {
+    // Red, blue; JPEG only in flat 8 x 8 blocks, so its colours stay close.
+    const uint8_t two[] = {255, 0, 0, 0, 0, 255};
+    std::vector<uint8_t> flat(16 * 16 * 3);
+    for (size_t i = 0; i < flat.size(); i += 3) flat[i] = 200, flat[i + 1] = 40, flat[i + 2] = 120;
+    ASSERT_TRUE(stbi_write_png((dir + "two.png").c_str(), 2, 1, 3, two, 6));
+    ASSERT_TRUE(stbi_write_tga((dir + "two.tga").c_str(), 2, 1, 3, two));
+    ASSERT_TRUE(stbi_write_jpg((dir + "flat.jpg").c_str(), 16, 16, 3, flat.data(), 100));
+    const struct {
+        const char* name;
+        int w;
+        uint32_t first, second;   // ARGB texels (0, 0) and (1, 0)
+        int tolerance;
+    } cases[] = {
+        {"two.png", 2, 0xFFFF0000u, 0xFF0000FFu, 0},
+        {"two.tga", 2, 0xFFFF0000u, 0xFF0000FFu, 0},
+        {"flat.jpg", 16, 0xFFC82878u, 0xFFC82878u, 6},
+    };
+    auto near = [](uint32_t a, uint32_t b, int tolerance) {
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return false;
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Named inside an X file, found beside it.
+        std::string x = CubeX();
+        x.replace(x.find("0.0;0.0;0.0;; }"), 15, std::string("0.0;0.0;0.0;; TextureFilename { \"") + c.name + "\"; } }");
+        WriteText(dir + "textured.x", x);
+        ASSERT_EQ(Load(dir + "textured.x", 0, {}, 0, 1), 1);
+        rm::Texture* t = FaceTexture();
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->width, c.w);
+        EXPECT_TRUE(near(t->At(0, 0), c.first, c.tolerance)) << std::hex << t->At(0, 0);
+        EXPECT_TRUE(near(t->At(1, 0), c.second, c.tolerance)) << std::hex << t->At(1, 0);
+        // Chosen as the object's own texture.
+        ASSERT_EQ(Load(WriteCube(), 0, {}, 0, 1), 1);
+        std::strcpy(ObjectTextureName[1], (dir + c.name).c_str());
+        CurrentObject = 1;
+        ASSERT_EQ(ApplyObjectTexture(), 1);
+        ASSERT_TRUE(FaceTexture());
+        EXPECT_TRUE(near(FaceTexture()->At(1, 0), c.second, c.tolerance)) << std::hex << FaceTexture()->At(1, 0);
+    }
+    EXPECT_TRUE(headless::MessageTexts().empty());
+}
+
+TEST_F(TextureTest, TheCorpusCrateWearsItsPng) {
+    ASSERT_EQ(Load(MRVX_SOURCE_DIR "/../shared/corpus/x/crate.x", 0, {}, 0, 1), 1);
+    rm::MeshBuilder* mb = GetMeshBuilder(ObjectFrame[1].get());
+    ASSERT_TRUE(mb);
+    const rm::Texture* crate = nullptr;
+    for (size_t i = 0; i < mb->GetFaceCount() && !crate; ++i)
+        if (rm::Texture* t = mb->GetFace(i)->texture.get(); t && t->file.ends_with("crate.png")) crate = t;
+    ASSERT_TRUE(crate);
+    EXPECT_EQ(crate->width, 64);
+    EXPECT_EQ(crate->height, 32);
 }
 
 TEST_F(TextureTest, TextureFilesAreLookedForBesideTheSceneFile) {

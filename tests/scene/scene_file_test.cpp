@@ -34,6 +34,13 @@ TEST(SceneBody, BlocksStandAtTheirOffsets) {
     EXPECT_EQ(BodyLength(3), 1516976u);
 }
 
+static std::vector<uint8_t> FileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(sys::ReadFileBytes(path, bytes, SCENE_FILE_LIMIT, error)) << error;
+    return bytes;
+}
+
 static std::vector<uint8_t> Expand(const std::vector<uint8_t>& stream) {
     std::vector<uint8_t> body;
     std::string error;
@@ -230,8 +237,8 @@ TEST_F(SceneFileTest, EmptyPathWritesNothingAndAFailedSaveKeepsTheOldFile) {
 
     EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{"Can not save file !!\r\n"});
     EXPECT_EQ(SceneModified, 1);
-    std::vector<uint8_t> kept;
-    ASSERT_TRUE(sys::ReadFileBytes(path, kept));
+    std::vector<uint8_t> kept = FileBytes(path);
+    ASSERT_FALSE(kept.empty());
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "the old scene");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
@@ -250,8 +257,8 @@ TEST_F(SceneFileTest, ObjectSizesCountFilesFoundBesideTheScene) {
 
 TEST_F(SceneFileTest, DamagedFilesAreRefused) {
     SaveScene(&context, path);
-    std::vector<uint8_t> good;
-    ASSERT_TRUE(sys::ReadFileBytes(path, good));
+    std::vector<uint8_t> good = FileBytes(path);
+    ASSERT_FALSE(good.empty());
     auto with = [&](size_t at, std::vector<uint8_t> bytes) {
         std::vector<uint8_t> f = good;
         std::memcpy(f.data() + at, bytes.data(), bytes.size());
@@ -283,8 +290,8 @@ TEST_F(SceneFileTest, DamagedFilesAreRefused) {
 
 TEST_F(SceneFileTest, OlderFilesEndAfterThePlugins) {
     SaveScene(&context, path);
-    std::vector<uint8_t> file;
-    ASSERT_TRUE(sys::ReadFileBytes(path, file));
+    std::vector<uint8_t> file = FileBytes(path);
+    ASSERT_FALSE(file.empty());
     const float v = 0.85f;
     std::memcpy(file.data() + 31, &v, 4);
     const uint32_t old_length = SCENE_BODY_OLD;

@@ -60,8 +60,9 @@ bool Fail(const std::string& file, const std::string& why) {
     return false;
 }
 
+// No look at the path before it is opened: the readers open it once and judge what they
+// opened, so nothing can be swapped in between, and they say what the path is.
 bool CheckInput(const RenderOptions& o) {
-    if (!sys::IsRegularFile(o.file)) return Fail(o.file, "no such file");
     const std::string ext = sys::SplitPath(o.file).ext;
     if (!strcasecmp(ext.c_str(), ".scn")) return Fail(o.file, "scene files cannot be rendered by this version yet");
     if (strcasecmp(ext.c_str(), ".x") && strcasecmp(ext.c_str(), ".bmp"))

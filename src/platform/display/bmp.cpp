@@ -14,9 +14,8 @@ namespace {
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
 constexpr size_t kFileHeaderSize = 14;
-constexpr uint64_t kMaxFileBytes = 256ull << 20;
-// Compressed data can describe huge pictures in a few bytes; the output is capped.
-constexpr uint64_t kMaxPixels = 64ull << 20;
+
+thread_local uint64_t run_pixels = 0;
 
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t* p) {
@@ -70,17 +69,22 @@ bool DecodeRle(const uint8_t* p, const uint8_t* end, bool four_bits, const std::
     const int64_t w = out.width, h = out.height;
     int64_t x = 0, y = 0;   // y counts from the bottom row
     auto color = [&](uint32_t index) { return index < palette.size() ? palette[index] : 0u; };
-    auto put = [&](uint32_t index) {
-        if (x < w && y < h) out.pixels[size_t(h - 1 - y) * size_t(w) + size_t(x)] = color(index);
-        if (x < w) ++x;   // past the right edge nothing more can show on this row
+    // Stores the part of a run that lies on the picture. Past the right edge nothing more
+    // can show on this row, and those pixels cost nothing: a file of long runs costs no
+    // more than the picture it fills.
+    auto run = [&](int count, auto index_of) {
+        const int64_t n = std::min<int64_t>(count, w - x);
+        uint32_t* row = out.pixels.data() + size_t(h - 1 - y) * size_t(w) + size_t(x);
+        for (int64_t i = 0; i < n; ++i) row[i] = color(index_of(int(i)));
+        run_pixels += uint64_t(n);
+        x += n;
     };
     while (y < h) {
         if (end - p < 2) return Fail(error, "BMP pixel data is cut short");
         uint8_t count = p[0], value = p[1];
         p += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i)
-                put(four_bits ? (i & 1 ? value & 15u : value >> 4u) : value);
+            run(count, [&](int i) { return four_bits ? (i & 1 ? value & 15u : value >> 4u) : uint32_t(value); });
             continue;
         }
         switch (value) {
@@ -99,8 +103,7 @@ bool DecodeRle(const uint8_t* p, const uint8_t* end, bool four_bits, const std::
         default: {   // absolute run, padded to a 16-bit boundary
             size_t bytes = four_bits ? (value + 1u) / 2u : value;
             if (size_t(end - p) < bytes) return Fail(error, "BMP pixel data is cut short");
-            for (int i = 0; i < value; ++i)
-                put(four_bits ? (i & 1 ? p[i / 2] & 15u : p[i / 2] >> 4u) : p[i]);
+            run(value, [&](int i) { return four_bits ? (i & 1 ? p[i / 2] & 15u : p[i / 2] >> 4u) : uint32_t(p[i]); });
             bytes += bytes & 1;
             p += std::min<size_t>(bytes, size_t(end - p));
             break;
@@ -154,18 +157,22 @@ bool ParseHeader(const uint8_t* data, size_t size, Header& hd, std::string& erro
 
 }  // namespace
 
+uint64_t LastBmpRunPixels() { return run_pixels; }
+
 bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& error) {
     out = Picture{};
+    run_pixels = 0;
     if (!data) return Fail(error, "not a BMP file");
     Header hd;
     if (!ParseHeader(data, size, hd, error)) return false;
 
     bool top_down = hd.height < 0;
     int64_t height = top_down ? -hd.height : hd.height;
-    if (hd.width <= 0 || height <= 0 || hd.width > kMaxPictureSide || height > kMaxPictureSide)
+    if (hd.width <= 0 || height <= 0)
         return Fail(error, "BMP size " + std::to_string(hd.width) + "x" + std::to_string(hd.height) +
                                " is out of range");
-    if (uint64_t(hd.width) * uint64_t(height) > kMaxPixels) return Fail(error, "BMP picture is too large");
+    // Checked before anything is allocated: run-length data can claim any size in a few bytes.
+    if (!CheckPictureSize("BMP", hd.width, height, error)) return false;
     bool rle = hd.compression == kRle8 || hd.compression == kRle4;
     if (rle && top_down) return Fail(error, "top-down BMP cannot be run-length coded");
 
@@ -270,8 +277,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& erro
 bool ReadBmp(const std::string& path, Picture& out, std::string& error) {
     out = Picture{};
     std::vector<uint8_t> bytes;
-    if (!sys::ReadFileBytes(path, bytes, 0, kMaxFileBytes + 1)) return Fail(error, "cannot open " + path);
-    if (bytes.size() > kMaxFileBytes) return Fail(error, "BMP file is too large");
+    if (!sys::ReadFileBytes(path, bytes, kMaxPictureFileBytes, error)) return false;
     return DecodeBmp(bytes.data(), bytes.size(), out, error);
 }
 

@@ -110,17 +110,40 @@ struct Picture {
     std::vector<uint32_t> pixels;    // width * height
     uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
+// Largest picture any reader accepts: sides up to 8192 pixels, so at most 64 M pixels
+// (256 MB as 32-bit pixels). Checked on the header, before anything is allocated.
+constexpr int kMaxPictureSide = 8192;
+constexpr uint64_t kMaxPicturePixels = uint64_t(kMaxPictureSide) * kMaxPictureSide;
+// true when a picture of that size may be read; else error says, for example,
+// "BMP picture 16384 x 4096 is too large (at most 8192 x 8192 pixels)".
+bool CheckPictureSize(const char* kind, int64_t width, int64_t height, std::string& error);
+// Largest BMP or PPM file read (a 32-bit BMP or a 48-bit PPM of the largest picture fits)
+// and largest PNG, JPEG or TGA file (stb_image holds the file, its unpacked data and the
+// picture at once, so these stay smaller).
+constexpr uint64_t kMaxPictureFileBytes = 400ull << 20;
+constexpr uint64_t kMaxPackedPictureFileBytes = 128ull << 20;
+
+// The Read functions read the file through sys::ReadFileBytes (regular files only) and
+// give false with a short reason in error when it is not a picture they can read; a
+// reason about the file itself leaves the path out ("is a directory").
 // BMP: 1, 4, 8, 16 (5-5-5 and bit fields), 24, 32 bits; RLE4, RLE8; both row orders.
-// false with a short reason in error when the data is not a picture it can read.
 bool ReadBmp(const std::string& path, Picture& out, std::string& error);
 bool DecodeBmp(const uint8_t* data, size_t size, Picture& out, std::string& error);
+// Pixels the run-length decoder stored for the last BMP decoded on this thread. A run
+// reaching past the right edge counts only what it covers: tests see that a hostile file
+// costs no more than its picture.
+uint64_t LastBmpRunPixels();
 // PPM: binary P6 and text P3, maxval up to 65535.
 bool ReadPpm(const std::string& path, Picture& out, std::string& error);
 bool DecodePpm(const uint8_t* data, size_t size, Picture& out, std::string& error);
+// PNG, JPEG and TGA through stb_image (Debian's libstb), for textures made by today's
+// tools; alpha is dropped like the other readers have none. kind is "PNG", "JPEG" or
+// "TGA": the file must be of that kind.
+bool DecodePacked(const uint8_t* data, size_t size, const char* kind, Picture& out, std::string& error);
+// Any picture a texture may come from: BMP and PPM by the program's own readers, PNG,
+// JPEG and TGA as above. Chosen by content; TGA, which has no signature, by its extension.
+bool ReadPicture(const std::string& path, Picture& out, std::string& error);
 // Writes the surface as an RGB PNG file; false with a reason when it cannot.
 bool WritePng(const Surface& s, const std::string& path, std::string& error);
-
-// Largest picture either reader accepts, against hostile headers.
-constexpr int kMaxPictureSide = 16384;
 
 }  // namespace dd

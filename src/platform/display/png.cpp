@@ -1,31 +1,42 @@
 // PNG pictures of surfaces: screenshots and rendered scenes for users and tests.
 #include "platform/display/display.h"
+#include "platform/sys/sys.h"
 
-#include <cstdio>
 #include <png.h>
-#include <unistd.h>
+
+#include <new>
 
 namespace dd {
+
+namespace {
+
+// libpng writes into memory; the file is written whole by the atomic writer afterwards.
+void AppendBytes(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    try {
+        out->insert(out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void NoFlush(png_structp) {}
+
+}  // namespace
 
 bool WritePng(const Surface& s, const std::string& path, std::string& error) {
     if (s.width <= 0 || s.height <= 0) {
         error = "empty surface";
         return false;
     }
-    // Written beside the target and renamed, so an old picture survives a failure.
-    std::string temp = path + ".part";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = "cannot create " + temp;
-        return false;
-    }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<uint8_t> row(size_t(s.width) * 3);
+    std::vector<uint8_t> encoded;
     bool ok = png && info;
     if (ok && setjmp(png_jmpbuf(png))) ok = false;
     else if (ok) {
-        png_init_io(png, f);
+        png_set_write_fn(png, &encoded, AppendBytes, NoFlush);
         png_set_IHDR(png, info, s.width, s.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -43,12 +54,10 @@ bool WritePng(const Surface& s, const std::string& path, std::string& error) {
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    if (std::fclose(f) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        unlink(temp.c_str());
-        error = "cannot write " + path;
-    }
+    // A fresh temporary (mkstemp) beside the target, renamed over it: an old picture
+    // survives a failure, and a link planted at any name is replaced, never followed.
+    if (ok) ok = sys::WriteFileAtomic(path, encoded.data(), encoded.size(), 0644);
+    if (!ok) error = "cannot write " + path;
     return ok;
 }
 

@@ -8,9 +8,6 @@ namespace dd {
 
 namespace {
 
-constexpr uint64_t kMaxFileBytes = 256ull << 20;
-constexpr uint64_t kMaxPixels = 64ull << 20;
-
 bool Fail(std::string& error, std::string message) {
     error = std::move(message);
     return false;
@@ -67,12 +64,14 @@ bool DecodePpm(const uint8_t* data, size_t size, Picture& out, std::string& erro
 
     uint32_t width = 0, height = 0, maxval = 0;
     bool too_large = false;
-    if (!c.Number(kMaxPictureSide, width, too_large) || !c.Number(kMaxPictureSide, height, too_large)) {
+    // Sizes beyond the picture cap are read in full, so the message can give them.
+    constexpr uint32_t kLargestNumber = 1u << 30;
+    if (!c.Number(kLargestNumber, width, too_large) || !c.Number(kLargestNumber, height, too_large)) {
         if (too_large) return Fail(error, "PPM size is out of range");
         return Fail(error, "PPM size is missing or malformed");
     }
     if (width == 0 || height == 0) return Fail(error, "PPM size is out of range");
-    if (uint64_t(width) * height > kMaxPixels) return Fail(error, "PPM picture is too large");
+    if (!CheckPictureSize("PPM", width, height, error)) return false;
     if (!c.Number(65535, maxval, too_large)) {
         if (too_large) return Fail(error, "PPM maximum value is out of range");
         return Fail(error, "PPM maximum value is missing or malformed");
@@ -126,8 +125,7 @@ bool DecodePpm(const uint8_t* data, size_t size, Picture& out, std::string& erro
 bool ReadPpm(const std::string& path, Picture& out, std::string& error) {
     out = Picture{};
     std::vector<uint8_t> bytes;
-    if (!sys::ReadFileBytes(path, bytes, 0, kMaxFileBytes + 1)) return Fail(error, "cannot open " + path);
-    if (bytes.size() > kMaxFileBytes) return Fail(error, "PPM file is too large");
+    if (!sys::ReadFileBytes(path, bytes, kMaxPictureFileBytes, error)) return false;
     return DecodePpm(bytes.data(), bytes.size(), out, error);
 }
 

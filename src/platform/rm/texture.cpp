@@ -1,6 +1,4 @@
 // Textures: texels as ARGB words, from picture files or from surfaces.
-#include <cctype>
-#include <cstdio>
 #include "platform/rm/rm.h"
 
 namespace rm {
@@ -19,25 +17,18 @@ static uint32_t FromGdi(uint32_t c) {
 int LoadTexture(const std::string& path, Ref<Texture>& out) {
     std::string found = FindFile(path);
     if (found.empty()) return ErrFileNotFound;
-    // Choose the reader by content: PPM files start with "P3" or "P6".
-    char magic[2] = {0, 0};
-    if (FILE* f = std::fopen(found.c_str(), "rb")) {
-        if (std::fread(magic, 1, 2, f) != 2) magic[0] = 0;
-        std::fclose(f);
-    } else {
-        return ErrFileNotFound;
-    }
+    // BMP, PPM, PNG, JPEG or TGA; the reader refuses anything but a regular file.
     dd::Picture pic;
     std::string error;
-    bool ok = magic[0] == 'P' ? dd::ReadPpm(found, pic, error) : dd::ReadBmp(found, pic, error);
-    if (!ok || pic.width <= 0 || pic.height <= 0) return ErrBadFile;
+    if (!dd::ReadPicture(found, pic, error) || pic.width <= 0 || pic.height <= 0) return ErrBadFile;
     auto t = Ref<Texture>::Adopt(new Texture);
     t->name = path;
     t->file = found;
     t->width = pic.width;
     t->height = pic.height;
-    t->texels.resize(pic.pixels.size());
-    for (size_t i = 0; i < pic.pixels.size(); ++i) t->texels[i] = FromGdi(pic.pixels[i]);
+    // Converted where they lie: a large picture is never held twice.
+    t->texels = std::move(pic.pixels);
+    for (uint32_t& texel : t->texels) texel = FromGdi(texel);
     out = t;
     return Ok;
 }

@@ -1,6 +1,7 @@
 // X file reader: header, MSZIP inflation, one lexer for text and binary token streams,
 // and a parser that keeps the templates the scene graph needs and skips the rest.
 #include "platform/rm/xfile.h"
+#include "platform/sys/sys.h"
 
 #include <zlib.h>
 
@@ -740,10 +741,8 @@ bool Parse(const uint8_t* data, size_t size, Document& out, std::string& error) 
 }
 
 bool ReadFile(const std::string& path, Document& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) { error = "cannot open " + path; return false; }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) { error = "cannot read " + path; return false; }
+    std::vector<uint8_t> data;
+    if (!sys::ReadFileBytes(path, data, 64u << 20, error)) return false;   // X files stay far smaller
     return Parse(data.data(), data.size(), out, error);
 }
 

@@ -97,7 +97,8 @@ std::string MimeType(const std::string& ext) { return "application/x-mrvx-" + ex
 std::vector<std::string> RegisteredExtensions(const std::string& xml_path) {
     std::vector<std::string> exts;
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(xml_path, bytes, 0, 1 << 20)) return exts;
+    std::string error;
+    if (!ReadFileBytes(xml_path, bytes, 1 << 20, error, Oversize::ReadPrefix)) return exts;
     std::string text(bytes.begin(), bytes.end());
     static const std::string kGlob = "<glob pattern=\"*.";
     for (size_t pos = text.find(kGlob); pos != std::string::npos; pos = text.find(kGlob, pos)) {
@@ -129,7 +130,11 @@ std::string MimePackage(const std::vector<std::string>& exts) {
 // Leaves a file that already says the same alone; changed tells whether it wrote.
 bool WriteText(const std::string& path, const std::string& text, bool& changed) {
     std::vector<uint8_t> old;
-    if (ReadFileBytes(path, old) && std::string(old.begin(), old.end()) == text) return true;
+    std::string error;
+    // One byte more than the text is enough to see that a longer file differs.
+    if (ReadFileBytes(path, old, text.size() + 1, error, Oversize::ReadPrefix) &&
+        std::string(old.begin(), old.end()) == text)
+        return true;
     changed = true;
     return WriteFileAtomic(path, text.data(), text.size(), 0644);
 }

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace sys {
 
@@ -32,6 +35,32 @@ std::string ParentDir(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+// What a path is when it is no regular file, for the messages of the readers.
+std::string KindText(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a directory";
+    if (S_ISFIFO(mode)) return "is not a regular file (a FIFO)";
+    if (S_ISCHR(mode)) return "is not a regular file (a character device)";
+    if (S_ISBLK(mode)) return "is not a regular file (a block device)";
+    if (S_ISSOCK(mode)) return "is not a regular file (a socket)";
+    return "is not a regular file";
+}
+
+std::string OpenFailure(const std::string& path, int err) {
+    if (err == ENOENT || err == ENOTDIR) return "no such file";
+    // A socket cannot be opened at all; say what it is rather than the errno's text.
+    struct stat st;
+    if (err == ENXIO && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return KindText(st.st_mode);
+    if (err == ELOOP) return "is a loop of symbolic links";
+    return std::string("cannot be opened (") + std::strerror(err) + ")";
+}
+
+// "64 MB", "16 KB" or "1152 bytes": whole units only, so the text is exact.
+std::string SizeText(uint64_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -65,38 +94,66 @@ uint32_t FileSize32(const std::string& path) {
     return uint32_t(st.st_size);
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t offset,
-                   uint64_t max_bytes) {
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t max_bytes,
+                   std::string& error, Oversize oversize) {
     out.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    error.clear();
+    // O_NOCTTY: a terminal named as input must not become ours.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = OpenFailure(path, errno);
+        return false;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        error = std::string("cannot be read (") + std::strerror(errno) + ")";
         close(fd);
         return false;
     }
-    if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > offset) {
-        uint64_t avail = uint64_t(st.st_size) - offset;
-        out.reserve(size_t(avail < max_bytes ? avail : max_bytes));
+    if (!S_ISREG(st.st_mode)) {
+        error = KindText(st.st_mode);
+        close(fd);
+        return false;
     }
+    const bool prefix = oversize == Oversize::ReadPrefix;
+    if (!prefix && uint64_t(st.st_size) > max_bytes) {
+        error = "is larger than " + SizeText(max_bytes);
+        close(fd);
+        return false;
+    }
+    // Files in /proc say 0 and still have content; the loop below is bounded anyway.
+    try {
+        out.reserve(size_t(std::min<uint64_t>(uint64_t(st.st_size), max_bytes)));
+    } catch (const std::bad_alloc&) {
+        error = "is too large to read";
+        close(fd);
+        return false;
+    }
+    // One byte past the cap tells a file that grew since fstat from one that fits.
+    const uint64_t want_total = prefix || max_bytes == UINT64_MAX ? max_bytes : max_bytes + 1;
     uint8_t buf[65536];
-    uint64_t pos = offset;
     bool ok = true;
-    while (out.size() < max_bytes) {
-        uint64_t want = max_bytes - out.size();
-        if (want > sizeof buf) want = sizeof buf;
-        ssize_t n = pread(fd, buf, size_t(want), off_t(pos));
+    while (out.size() < want_total) {
+        uint64_t want = std::min<uint64_t>(want_total - out.size(), sizeof buf);
+        ssize_t n = read(fd, buf, size_t(want));
         if (n < 0) {
             if (errno == EINTR) continue;
+            error = std::string("cannot be read (") + std::strerror(errno) + ")";
             ok = false;
             break;
         }
         if (n == 0) break;
         out.insert(out.end(), buf, buf + n);
-        pos += uint64_t(n);
     }
     close(fd);
-    if (!ok) out.clear();
+    if (ok && out.size() > max_bytes) {
+        error = "is larger than " + SizeText(max_bytes);
+        ok = false;
+    }
+    if (!ok) {
+        out.clear();
+        out.shrink_to_fit();
+    }
     return ok;
 }
 

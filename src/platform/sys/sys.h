@@ -37,9 +37,18 @@ bool IsDirectory(const std::string& path);
 uint32_t FileSize32(const std::string& path);
 constexpr uint32_t kNoFileSize = 0xFFFFFFFFu;
 
-// Reads at most max_bytes from offset; false when the file cannot be opened.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,
-                   uint64_t offset = 0, uint64_t max_bytes = UINT64_MAX);
+// Reads a file that came from outside; every reader of such files comes through here.
+// The file is opened with O_NONBLOCK (a FIFO never stalls the open) and judged on the open
+// descriptor, so nothing can be swapped in between a check and the open: only a regular
+// file is read, never a directory, FIFO, socket or device (/dev/zero would never end). A
+// symbolic link to a regular file is fine. max_bytes is the caller's cap: a larger file is
+// refused, or with Oversize::ReadPrefix only its first max_bytes are read (fixed records).
+// On failure out is empty and error says what the path is, without the path itself (the
+// caller puts it in front): "no such file", "is a directory", "is not a regular file (a
+// FIFO)", "is larger than 64 MB", "cannot be read (Permission denied)".
+enum class Oversize { Refuse, ReadPrefix };
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t max_bytes,
+                   std::string& error, Oversize oversize = Oversize::Refuse);
 // Writes a file beside the target and renames it over the target, so a failed write
 // never loses the old file. mode is applied to the new file.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, unsigned mode = 0644);

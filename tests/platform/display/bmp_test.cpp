@@ -240,6 +240,39 @@ TEST(Bmp, RleAbsoluteRunPadding) {
     ExpectPixels(Decode(s.Build()), 4, 1, {R, G, B, R});
 }
 
+TEST(Bmp, RunsPastTheRightEdgeCostOnlyThePixelsTheyCover) {
+    // Thousands of full-length runs on a 3-pixel row: each stores what lies on the row and
+    // steps no further, so the work stays that of the 6-pixel picture.
+    auto hostile = [](bool four_bits, uint8_t value, Bytes absolute) {
+        BmpLayout s;
+        s.width = 3, s.height = 2, s.bits = four_bits ? 4 : 8, s.compression = four_bits ? 2 : 1;
+        s.palette = {K, R, G, B};
+        for (int i = 0; i < 4000; ++i) s.data.insert(s.data.end(), {255, value});
+        for (int i = 0; i < 100; ++i) {
+            s.data.insert(s.data.end(), {0, 255});
+            for (int b = 0; b < (four_bits ? 128 : 256); ++b) s.data.push_back(absolute[b % absolute.size()]);
+        }
+        s.data.insert(s.data.end(), {0, 0});       // end of line
+        s.data.insert(s.data.end(), {0, 5});       // absolute run reaching past the edge
+        s.data.insert(s.data.end(), absolute.begin(), absolute.end());
+        s.data.insert(s.data.end(), {0, 1});       // end of bitmap
+        return s;
+    };
+    const struct {
+        const char* name;
+        BmpLayout layout;
+        std::vector<uint32_t> expected;   // top row first
+    } cases[] = {
+        {"rle8", hostile(false, 1, {3, 2, 1, 1, 1, 0}), {B, G, R, R, R, R}},
+        {"rle4", hostile(true, 0x12, {0x32, 0x11, 0x10, 0}), {B, G, R, R, G, R}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectPixels(Decode(c.layout.Build()), 3, 2, c.expected);
+        EXPECT_EQ(dd::LastBmpRunPixels(), 6u);
+    }
+}
+
 struct BadCase {
     const char* name;
     Bytes file;
@@ -276,8 +309,10 @@ std::vector<BadCase> BadCases() {
     cases.push_back({"width 0", variant([](BmpLayout& s) { s.width = 0; }), "out of range"});
     cases.push_back({"width negative", variant([](BmpLayout& s) { s.width = -2; }), "out of range"});
     cases.push_back({"height 0", variant([](BmpLayout& s) { s.height = 0; }), "out of range"});
-    cases.push_back({"height INT_MIN", variant([](BmpLayout& s) { s.height = INT32_MIN; }), "out of range"});
-    cases.push_back({"width too big", variant([](BmpLayout& s) { s.width = dd::kMaxPictureSide + 1; }), "out of range"});
+    cases.push_back({"height INT_MIN", variant([](BmpLayout& s) { s.height = INT32_MIN; }),
+                     "BMP picture 2 x 2147483648 is too large (at most 8192 x 8192 pixels)"});
+    cases.push_back({"width too big", variant([](BmpLayout& s) { s.width = dd::kMaxPictureSide + 1; }),
+                     "BMP picture 8193 x 2 is too large (at most 8192 x 8192 pixels)"});
     cases.push_back({"huge but within sides",
                      variant([](BmpLayout& s) { s.width = s.height = dd::kMaxPictureSide; }), nullptr});
     cases.push_back({"pixel data cut", variant([](BmpLayout& s) { s.data.resize(12); }), "cut short"});
@@ -314,11 +349,12 @@ std::vector<BadCase> BadCases() {
                          s.bits = 4, s.compression = 2, s.palette = {0};
                          s.data = {2, 0x11};
                      }), "cut short"});
+    // 64 M pixels, but one side too long: refused before the picture is made.
     cases.push_back({"rle too large", variant([](BmpLayout& s) {
                          s.bits = 8, s.compression = 1, s.palette = {0};
-                         s.width = s.height = dd::kMaxPictureSide;
+                         s.width = 16384, s.height = 4096;
                          s.data = {0, 1};
-                     }), "too large"});
+                     }), "BMP picture 16384 x 4096 is too large (at most 8192 x 8192 pixels)"});
     return cases;
 }
 
@@ -365,7 +401,7 @@ TEST(Bmp, ReadsFromAFile) {
     EXPECT_EQ(p.At(0, 0), 0x0000FFu);
     std::remove(path.c_str());
     EXPECT_FALSE(dd::ReadBmp(path, p, error));
-    EXPECT_NE(error.find(path), std::string::npos);
+    EXPECT_EQ(error, "no such file");
 }
 
 }  // namespace

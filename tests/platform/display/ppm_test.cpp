@@ -66,7 +66,8 @@ TEST(Ppm, BadInputsAreRejectedWithAReason) {
         {"width missing", "P6\n# nothing else\n", "size"},
         {"negative width", "P3 -1 1 255\n0 0 0", "size"},
         {"zero height", "P3 1 0 255\n", "out of range"},
-        {"width too big", "P6 16385 1 255\n", "out of range"},
+        {"width too big", "P6 8193 1 255\n", "PPM picture 8193 x 1 is too large (at most 8192 x 8192 pixels)"},
+        {"height too big", "P3 1 8193 255\n", "PPM picture 1 x 8193 is too large (at most 8192 x 8192 pixels)"},
         {"width overflows", "P6 99999999999999999999999 1 255\n", "out of range"},
         {"letters in size", "P6 1x 1 255\n", "malformed"},
         {"maxval missing", "P6 1 1\n", "maximum"},
@@ -116,7 +117,7 @@ TEST(Ppm, ReadsFromAFile) {
     EXPECT_EQ(p.At(0, 0), 0x070809u);
     std::remove(path.c_str());
     EXPECT_FALSE(dd::ReadPpm(path, p, error));
-    EXPECT_NE(error.find(path), std::string::npos);
+    EXPECT_EQ(error, "no such file");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // Textures from pictures and surfaces; X files into builders and frames, and back.
+#include <sys/stat.h>
+#include <filesystem>
 #include <fstream>
 #include "helpers.h"
 #include "platform/sys/scratch.h"
@@ -47,6 +49,24 @@ TEST(TextureTest, BmpTexelsAreArgbTopRowFirst) {
     EXPECT_EQ(LoadTexture(dir / "missing.bmp", t), ErrFileNotFound);
     WriteFile(dir / "junk.bmp", "BM not really");
     EXPECT_EQ(LoadTexture(dir / "junk.bmp", t), ErrBadFile);
+}
+
+TEST(TextureTest, OnlyRegularFilesAreRead) {
+    sys_test::Scratch dir;
+    WriteBytes(dir / "tiny.bmp", TinyBmp());
+    std::filesystem::create_symlink(dir / "tiny.bmp", dir / "link.bmp");
+    std::filesystem::create_directory(dir / "dir.bmp");
+    ASSERT_EQ(mkfifo((dir / "fifo.bmp").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.bmp");
+    const struct {
+        const char* name;
+        int result;
+    } cases[] = {{"link.bmp", Ok}, {"dir.bmp", ErrFileNotFound}, {"fifo.bmp", ErrFileNotFound}, {"zero.bmp", ErrFileNotFound}};
+    for (const auto& c : cases) {
+        Ref<Texture> t;
+        EXPECT_EQ(LoadTexture(dir / c.name, t), c.result) << c.name;
+        EXPECT_EQ(bool(t), c.result == Ok) << c.name;
+    }
 }
 
 TEST(TextureTest, SurfaceTexelsFollowTheSurfaceOnChanged) {

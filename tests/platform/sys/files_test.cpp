@@ -2,9 +2,12 @@
 #include "platform/sys/scratch.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -49,18 +52,84 @@ TEST(Files, FileSizeOfHugeSparseFileStaysDistinctFromMissing) {
     EXPECT_EQ(sys::FileSize32(s / "big"), sys::kNoFileSize - 1);
 }
 
-TEST(Files, ReadFileBytesHonoursOffsetAndLimit) {
+TEST(ReadFileBytes, ReadsRegularFilesAndSaysWhatAnythingElseIs) {
     Scratch s;
     WriteText(s / "digits", "0123456789");
-    std::vector<uint8_t> out{42};
-    ASSERT_TRUE(sys::ReadFileBytes(s / "digits", out, 3, 4));
-    EXPECT_EQ(std::string(out.begin(), out.end()), "3456");
-    ASSERT_TRUE(sys::ReadFileBytes(s / "digits", out, 8));
-    EXPECT_EQ(std::string(out.begin(), out.end()), "89");
-    ASSERT_TRUE(sys::ReadFileBytes(s / "digits", out, 20));
+    std::filesystem::create_directory(s / "dir");
+    ASSERT_EQ(mkfifo((s / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(s / "digits", s / "link");
+    std::filesystem::create_symlink(s / "dir", s / "dirlink");
+    std::filesystem::create_symlink(s / "fifo", s / "fifolink");
+    std::filesystem::create_symlink(s / "gone", s / "dangling");
+    // A socket cannot even be opened; the reader still says what it is.
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string sock_path = s / "sock";
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sock_path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    const struct {
+        std::string path;
+        const char* error;   // null: read, giving "0123456789"
+    } cases[] = {
+        {s / "digits", nullptr},
+        {s / "link", nullptr},   // a link to a regular file is fine
+        {s / "missing", "no such file"},
+        {s / "dangling", "no such file"},
+        {s / "digits/below", "no such file"},
+        {s / "dir", "is a directory"},
+        {s / "dirlink", "is a directory"},
+        {s / "fifo", "is not a regular file (a FIFO)"},   // and does not wait for a writer
+        {s / "fifolink", "is not a regular file (a FIFO)"},
+        {"/dev/zero", "is not a regular file (a character device)"},   // would never end
+        {"/dev/null", "is not a regular file (a character device)"},
+        {sock_path, "is not a regular file (a socket)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> out{42};
+        std::string error = "stale";
+        bool ok = sys::ReadFileBytes(c.path, out, 1 << 20, error);
+        if (!c.error) {
+            EXPECT_TRUE(ok) << c.path << ": " << error;
+            EXPECT_EQ(std::string(out.begin(), out.end()), "0123456789") << c.path;
+            EXPECT_EQ(error, "") << c.path;
+        } else {
+            EXPECT_FALSE(ok) << c.path;
+            EXPECT_EQ(error, c.error) << c.path;
+            EXPECT_TRUE(out.empty()) << c.path;
+        }
+    }
+    close(sock);
+}
+
+TEST(ReadFileBytes, CapRefusesOrCutsALargerFile) {
+    Scratch s;
+    WriteText(s / "digits", "0123456789");
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(sys::ReadFileBytes(s / "digits", out, 10, error)) << error;   // exactly the cap
+    EXPECT_EQ(out.size(), 10u);
+    EXPECT_FALSE(sys::ReadFileBytes(s / "digits", out, 9, error));
+    EXPECT_EQ(error, "is larger than 9 bytes");
     EXPECT_TRUE(out.empty());
-    EXPECT_FALSE(sys::ReadFileBytes(s / "missing", out));
-    EXPECT_FALSE(sys::ReadFileBytes(s.dir(), out));
+    // Fixed records read their first bytes and ignore a tail.
+    ASSERT_TRUE(sys::ReadFileBytes(s / "digits", out, 4, error, sys::Oversize::ReadPrefix)) << error;
+    EXPECT_EQ(std::string(out.begin(), out.end()), "0123");
+    EXPECT_FALSE(sys::ReadFileBytes("/dev/zero", out, 4, error, sys::Oversize::ReadPrefix));
+    EXPECT_EQ(error, "is not a regular file (a character device)");
+
+    // A large file is refused on its size, before anything is read or reserved.
+    WriteText(s / "big", "");
+    ASSERT_EQ(truncate((s / "big").c_str(), off_t(3) << 20), 0);
+    EXPECT_FALSE(sys::ReadFileBytes(s / "big", out, 2 << 20, error));
+    EXPECT_EQ(error, "is larger than 2 MB");
+    EXPECT_FALSE(sys::ReadFileBytes(s / "big", out, 3 << 19, error));
+    EXPECT_EQ(error, "is larger than 1536 KB");
+    ASSERT_TRUE(sys::ReadFileBytes(s / "big", out, 3 << 20, error)) << error;
+    EXPECT_EQ(out.size(), size_t(3) << 20);
 }
 
 TEST(WriteFileAtomic, ReplacesContentAndAppliesMode) {
