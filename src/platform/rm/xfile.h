@@ -86,10 +86,12 @@ struct Document {
     Frame root;
 };
 
-// What the reader accepts in one document. Real files stay far below these; they keep a
-// small (compressed) file from costing gigabytes, here and in the scene graph built from
-// it, where every face becomes an object with vectors of its own. A document beyond any
-// of them is refused with a message naming the limit.
+// What the reader accepts in one document (and a compressed file inflates to 64 MB at
+// most). Real files stay far below these; they keep a small compressed file from costing
+// gigabytes, here and in the scene graph built from it, where every face becomes an
+// object with vectors of its own. A document beyond any of them is refused with a message
+// naming the limit. With these, reading, reporting and rendering a document stay well
+// under 1 GB.
 struct Limits {
     uint32_t frames = 100000;
     uint32_t meshes = 100000;
@@ -98,8 +100,9 @@ struct Limits {
     uint32_t faces = 2000000;      // polygons of the meshes and of their normal lists together
     uint32_t corners = 8000000;    // the corners of those polygons
     uint32_t materials = 250000;   // definitions and material list entries (references included)
-    // Texture names in bytes as the material lists see them: a material's names count once
-    // for every list entry that uses it, as the xinfo report and the loader see them.
+    // Texture names in bytes, each counting its length plus 32: once where its material is
+    // defined and once more for every list entry that uses the material, as the report,
+    // the writer and the loader expand them.
     uint64_t texture_text = 16u << 20;
 };
 
@@ -112,7 +115,8 @@ bool ReadFile(const std::string& path, Document& out, std::string& error);
 std::vector<uint8_t> Write(const Document& doc, Format format);
 bool WriteFile(const std::string& path, const Document& doc, Format format, std::string& error);
 
-// Every texture name of the document, in file order (duplicates kept).
+// Every texture name as the material lists see them: mesh by mesh down the tree, each
+// entry's material's names (duplicates kept).
 std::vector<std::string> TextureNames(const Document& doc);
 
 // Box around every vertex moved by the frame matrices up the tree; false when there are
