@@ -431,3 +431,49 @@ TEST(XRead, CompressedFloodsAreRefusedByTheDefaultLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A later texture coordinate, colour or material list replaces the earlier one entirely;
+// short ones are padded to the vertex or face count.
+TEST(XRead, LaterPerVertexAndPerFaceListsReplaceEarlierOnes) {
+    const std::string file =
+        "xof 0303txt 0032\n"
+        "Mesh { 4; 0;0;0;, 1;0;0;, 0;1;0;, 1;1;0;; 3; 3;0,1,2;, 3;1,3,2;, 3;0,3,2;;\n"
+        " MeshTextureCoords { 4; 1;1;, 2;2;, 3;3;, 4;4;; }\n"
+        " MeshTextureCoords { 1; 5;6;; }\n"
+        " MeshVertexColors { 2; 1; 0;0;0;1;;, 3; 0;0;0;1;;; }\n"
+        " MeshVertexColors { 1; 2; 1;0;0;0.5;;; }\n"
+        " MeshMaterialList { 1; 3; 0, 0, 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n"
+        " MeshMaterialList { 2; 2; 0, 1;; Material { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; }"
+        " Material { 0;1;0;1;; 0; 0;0;0;; 0;0;0;; } }\n"
+        "}\n";
+    Document doc;
+    std::string error;
+    ASSERT_TRUE(ParseStr(file, doc, error)) << error;
+    const rm::x::Mesh& m = doc.root.meshes.at(0);
+    ASSERT_EQ(m.uvs.size(), 4u);
+    EXPECT_TRUE(m.uvs[0].u == 5 && m.uvs[0].v == 6);
+    for (size_t i = 1; i < 4; ++i) EXPECT_TRUE(m.uvs[i].u == 0 && m.uvs[i].v == 0) << i;
+    ASSERT_EQ(m.vertex_colors.size(), 4u);
+    for (size_t i : {0, 1, 3}) EXPECT_TRUE(m.vertex_colors[i].r == 1 && m.vertex_colors[i].g == 1) << i;
+    EXPECT_TRUE(m.vertex_colors[2].r == 1 && m.vertex_colors[2].g == 0 && m.vertex_colors[2].a == 0.5f);
+    EXPECT_EQ(m.face_materials, (std::vector<uint32_t>{0, 1, 1}));
+    ASSERT_EQ(m.materials.size(), 2u);
+    EXPECT_EQ(doc.materials.at(m.materials[1]).face.g, 1.0f);
+
+    // The padding names a material like any entry.
+    const std::string tri = "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 3; 3;0,1,2;, 3;0,1,2;, 3;0,1,2;;\n";
+    const std::string white = "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }";
+    struct Case { std::string list, reason; } cases[] = {
+        {"MeshMaterialList { 1; 2; 0, 1;; " + white + " }", "face 1 names material 1 of 1"},
+        {"MeshMaterialList { 1; 0;; }", "face 0 names material 0 of 0"},
+        {"MeshMaterialList { 1; 1; 0;; " + white + " } MeshMaterialList { 1; 1; 0;; }", "face 0 names material 0 of 0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(ParseStr(tri + c.list + "}\n", doc, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+}  // namespace

@@ -374,6 +374,17 @@ struct Parser {
     std::unordered_map<std::string, uint32_t> forward_ids;
     std::vector<const std::string*> forward_names;  // keys of forward_ids, which stay put
 
+    // Lists of the mesh being read that run per vertex or per face. A later list replaces
+    // an earlier one; each costs what it reads, and the padding to the vertex or face count
+    // is done once when the mesh ends, so a file repeating a short list costs no more than
+    // its bytes.
+    struct MeshLists {
+        bool uvs = false;
+        bool face_materials = false;
+        uint32_t material_pad = 0;     // material of the faces after a shortened list
+        std::vector<uint32_t> colored;  // vertices the last colour list named
+    } lists;
+
     bool Fail(std::string msg) { return lx.Fail(std::move(msg)); }
 
     bool Take(uint64_t& used, uint64_t n, uint64_t limit, const char* what) {
@@ -649,7 +660,11 @@ struct Parser {
         for (Vec3& v : m.vertices)
             if (!lx.ReadFloat(v.x) || !lx.ReadFloat(v.y) || !lx.ReadFloat(v.z)) return false;
         if (!ReadFaceList(m.faces, nv, "faces", "face vertices", "face", "vertex")) return false;
-        return Children(Ctx::Mesh, &m, depth);
+        lists = {};
+        if (!Children(Ctx::Mesh, &m, depth)) return false;
+        if (lists.uvs) m.uvs.resize(m.vertices.size());
+        if (lists.face_materials) m.face_materials.resize(m.faces.size(), lists.material_pad);
+        return true;
     }
 
     bool ReadNormals(Mesh& m, int depth) {
@@ -665,21 +680,27 @@ struct Parser {
     bool ReadUvs(Mesh& m, int depth) {
         uint32_t n;
         if (!lx.ReadCount(n, 2, "texture coordinates")) return false;
-        // One per vertex: a short list is padded and a long one cut, so indexing stays safe
-        // and what is kept never outgrows the vertices.
-        m.uvs.assign(m.vertices.size(), Vec2{});
+        // One per vertex: a long list is cut here and a short one padded when the mesh
+        // ends, so indexing stays safe and what is kept never outgrows the vertices.
+        m.uvs.clear();
+        m.uvs.reserve(std::min<size_t>(n, m.vertices.size()));
         for (uint32_t i = 0; i < n; ++i) {
             Vec2 v;
             if (!lx.ReadFloat(v.u) || !lx.ReadFloat(v.v)) return false;
-            if (i < m.uvs.size()) m.uvs[i] = v;
+            if (i < m.vertices.size()) m.uvs.push_back(v);
         }
+        lists.uvs = true;
         return Children(Ctx::None, nullptr, depth);
     }
 
     bool ReadColors(Mesh& m, int depth) {
         uint32_t n;
         if (!lx.ReadCount(n, 5, "vertex colours")) return false;
-        m.vertex_colors.assign(m.vertices.size(), Color4{1, 1, 1, 1});
+        // Vertices without an entry are white: all of them the first time, and those the
+        // list before named when a list follows another.
+        if (m.vertex_colors.empty()) m.vertex_colors.assign(m.vertices.size(), Color4{1, 1, 1, 1});
+        for (uint32_t v : lists.colored) m.vertex_colors[v] = Color4{1, 1, 1, 1};
+        lists.colored.clear();
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t idx;
             Color4 c;
@@ -690,6 +711,7 @@ struct Parser {
                 return Fail("vertex colour " + std::to_string(i) + " names vertex " + std::to_string(idx) + " of " +
                             std::to_string(m.vertices.size()));
             m.vertex_colors[idx] = c;
+            lists.colored.push_back(idx);
         }
         return Children(Ctx::None, nullptr, depth);
     }
@@ -700,20 +722,27 @@ struct Parser {
         // A later list replaces an earlier one, references and all.
         m.materials.clear();
         // Exporters shorten the list when the last faces share a material: the last index
-        // stands for the faces after it. Extra entries name no face and are dropped.
+        // stands for the faces after it (filled in when the mesh ends). Extra entries name
+        // no face and are dropped.
+        const size_t nf = m.faces.size();
         m.face_materials.clear();
-        m.face_materials.reserve(std::min<size_t>(n, m.faces.size()));
+        m.face_materials.reserve(std::min<size_t>(n, nf));
         uint32_t last = 0;
         for (uint32_t i = 0; i < n; ++i) {
             if (!lx.ReadUInt(last)) return false;
-            if (i < m.faces.size()) m.face_materials.push_back(last);
+            if (i < nf) m.face_materials.push_back(last);
         }
-        m.face_materials.resize(m.faces.size(), last);
         if (!Children(Ctx::MaterialList, &m, depth)) return false;
+        auto check = [&](size_t face, uint32_t material) {
+            if (material < m.materials.size()) return true;
+            return Fail("face " + std::to_string(face) + " names material " + std::to_string(material) + " of " +
+                        std::to_string(m.materials.size()));
+        };
         for (size_t i = 0; i < m.face_materials.size(); ++i)
-            if (m.face_materials[i] >= m.materials.size())
-                return Fail("face " + std::to_string(i) + " names material " + std::to_string(m.face_materials[i]) +
-                            " of " + std::to_string(m.materials.size()));
+            if (!check(i, m.face_materials[i])) return false;
+        if (m.face_materials.size() < nf && !check(m.face_materials.size(), last)) return false;
+        lists.face_materials = true;
+        lists.material_pad = last;
         return true;
     }
 
