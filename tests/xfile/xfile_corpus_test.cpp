@@ -37,7 +37,7 @@ void Ours(const rm::x::Frame& f, const Mat& parent, Totals& t) {
         for (int j = 0; j < 4; ++j)
             for (int k = 0; k < 4; ++k) w[i * 4 + j] += f.matrix[i * 4 + k] * parent[k * 4 + j];
     for (const auto& m : f.meshes)
-        for (const auto& face : m.faces) {
+        for (std::span<const uint32_t> face : m.faces) {
             ++t.faces;
             t.corners += face.size();
             for (uint32_t i : face) {

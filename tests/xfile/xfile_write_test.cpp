@@ -21,7 +21,7 @@ bool SameVec3(const std::vector<rm::x::Vec3>& a, const std::vector<rm::x::Vec3>&
     return true;
 }
 
-void ExpectSameFrame(const rm::x::Frame& a, const rm::x::Frame& b) {
+void ExpectSameFrame(const Document& da, const rm::x::Frame& a, const Document& db, const rm::x::Frame& b) {
     SCOPED_TRACE("frame " + a.name);
     EXPECT_EQ(a.name, b.name);
     EXPECT_EQ(a.matrix, b.matrix);
@@ -41,7 +41,7 @@ void ExpectSameFrame(const rm::x::Frame& a, const rm::x::Frame& b) {
         EXPECT_EQ(x.face_materials, y.face_materials);
         ASSERT_EQ(x.materials.size(), y.materials.size());
         for (size_t j = 0; j < x.materials.size(); ++j) {
-            const rm::x::Material &p = x.materials[j], &q = y.materials[j];
+            const rm::x::Material &p = da.materials.at(x.materials[j]), &q = db.materials.at(y.materials[j]);
             EXPECT_EQ(p.name, q.name);
             EXPECT_EQ(0, std::memcmp(&p.face, &q.face, sizeof p.face));
             EXPECT_EQ(p.power, q.power);
@@ -50,7 +50,7 @@ void ExpectSameFrame(const rm::x::Frame& a, const rm::x::Frame& b) {
         }
     }
     ASSERT_EQ(a.children.size(), b.children.size());
-    for (size_t i = 0; i < a.children.size(); ++i) ExpectSameFrame(a.children[i], b.children[i]);
+    for (size_t i = 0; i < a.children.size(); ++i) ExpectSameFrame(da, a.children[i], db, b.children[i]);
 }
 
 TEST(XWrite, CorpusRoundTripsInBothEncodings) {
@@ -68,7 +68,7 @@ TEST(XWrite, CorpusRoundTripsInBothEncodings) {
             Document back;
             ASSERT_TRUE(rm::x::Parse(bytes.data(), bytes.size(), back, error)) << error;
             EXPECT_EQ(back.format, f);
-            ExpectSameFrame(doc.root, back.root);
+            ExpectSameFrame(doc, doc.root, back, back.root);
         }
     }
 }
@@ -81,11 +81,13 @@ TEST(XWrite, AwkwardNamesAndAMovedRootStayReadable) {
     rm::x::Mesh m;
     m.name = "9lives";
     m.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-    m.faces = {{0, 1, 2}, {2, 1, 0}};
+    m.faces.Add({0, 1, 2});
+    m.faces.Add({2, 1, 0});
     rm::x::Material mat;
     mat.name = "a;b";
     mat.textures = {"C:\\maps\\wood.bmp", "say \"hi\".png"};
-    m.materials = {mat, mat};
+    doc.materials = {mat};
+    m.materials = {0, 0};  // one material in two list entries
     m.face_materials = {1, 0};
     f.meshes.push_back(m);
     doc.root.children.push_back(f);

@@ -16,14 +16,15 @@ TEST(XInfo, ReportsTreeMeshesMaterialsAndFlattenedBox) {
     rm::x::Mesh m;
     m.name = "m\x01";
     m.vertices = {{0, 0, 0}, {1, -1, 0.5f}};
-    m.faces = {{0, 1, 0}};
+    m.faces.Add({0, 1, 0});
     rm::x::Material mat;
     mat.name = "red";
     mat.face = {1, 0, 0, 0.5f};
     mat.power = 8;
     mat.specular = {0.25f, 0.25f, 0.25f};
     mat.textures = {"t.png"};
-    m.materials = {mat};
+    doc.materials = {mat};
+    m.materials = {0};
     m.face_materials = {0};
     f.meshes.push_back(m);
     rm::x::Frame child;

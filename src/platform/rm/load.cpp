@@ -1,8 +1,10 @@
 // X documents to frames and mesh builders and back; the file search path.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include "platform/rm/rm.h"
 #include "platform/rm/xfile.h"
 
@@ -47,14 +49,32 @@ Matrix ToMatrix(const std::array<float, 16>& a) {
 }
 
 struct LoadContext {
+    const x::Document& doc;
     TextureCallback tcb;
     void* targ;
+    // Every texture name asked for in this load with what the callback gave, so that
+    // materials naming the same picture share one texture instead of a copy each.
+    std::unordered_map<std::string, Ref<Texture>> textures;
 };
+
+// The callback's texture for a name, asked once per load; null when it had none. Names
+// are compared as the callback receives them: up to a NUL a binary string may hold.
+Ref<Texture> TextureFor(const std::string& name, LoadContext& ctx) {
+    auto [it, fresh] = ctx.textures.try_emplace(std::string(name.c_str()));
+    if (fresh && ctx.tcb) {
+        Ref<Texture> t;
+        if (ctx.tcb(it->first.c_str(), ctx.targ, t) == 0) it->second = t;
+    }
+    return it->second;
+}
 
 // One X mesh as a builder of its own.
 int BuildMesh(const x::Mesh& xm, LoadContext& ctx, Ref<MeshBuilder>& out) {
     auto mb = CreateMeshBuilder();
     mb->name = xm.name;
+    mb->vertices.reserve(xm.vertices.size());
+    mb->texcoords.reserve(xm.vertices.size());
+    mb->normals.reserve(xm.normals.size());
     for (size_t i = 0; i < xm.vertices.size(); ++i) {
         mb->vertices.push_back({xm.vertices[i].x, xm.vertices[i].y, xm.vertices[i].z});
         mb->texcoords.push_back(i < xm.uvs.size() ? TexCoord{xm.uvs[i].u, xm.uvs[i].v} : TexCoord{});
@@ -65,10 +85,13 @@ int BuildMesh(const x::Mesh& xm, LoadContext& ctx, Ref<MeshBuilder>& out) {
             mb->vertex_colors[i] = ToColor(xm.vertex_colors[i]);
     }
     for (auto& n : xm.normals) mb->normals.push_back({n.x, n.y, n.z});
-    // Every texture name goes through the callback, once per material that names it.
+    // Every texture name goes through the callback, once per load.
     struct Made { Color color; Ref<Material> material; Ref<Texture> texture; };
     std::vector<Made> made;
-    for (const x::Material& xmat : xm.materials) {
+    made.reserve(xm.materials.size());
+    for (uint32_t entry : xm.materials) {
+        if (entry >= ctx.doc.materials.size()) return ErrBadFile;
+        const x::Material& xmat = ctx.doc.materials[entry];
         Made md;
         md.color = ToColor(xmat.face);
         md.material = CreateMaterial(xmat.power);
@@ -76,27 +99,35 @@ int BuildMesh(const x::Mesh& xm, LoadContext& ctx, Ref<MeshBuilder>& out) {
         md.material->specular = {xmat.specular.x, xmat.specular.y, xmat.specular.z};
         md.material->emissive = {xmat.emissive.x, xmat.emissive.y, xmat.emissive.z};
         for (const std::string& tn : xmat.textures) {
-            Ref<Texture> t;
-            if (ctx.tcb && ctx.tcb(tn.c_str(), ctx.targ, t) == 0 && t && !md.texture) md.texture = t;
+            Ref<Texture> t = TextureFor(tn, ctx);
+            if (t && !md.texture) md.texture = t;
         }
         made.push_back(std::move(md));
     }
-    for (size_t fi = 0; fi < xm.faces.size(); ++fi) {
-        const auto& xf = xm.faces[fi];
+    // Normals per face go with the faces in step while both lists last.
+    auto fn = xm.face_normals.begin();
+    const auto fn_end = xm.face_normals.end();
+    mb->faces.reserve(size_t(std::count_if(xm.faces.sizes.begin(), xm.faces.sizes.end(), [](uint32_t k) { return k >= 3; })));
+    size_t fi = 0;
+    for (std::span<const uint32_t> xf : xm.faces) {
+        std::span<const uint32_t> xn;
+        if (fn != fn_end) {
+            xn = *fn;
+            ++fn;
+        }
+        const size_t this_face = fi++;
         if (xf.size() < 3) continue;   // points and lines have no surface
         Face f;
-        for (uint32_t v : xf) {
+        for (uint32_t v : xf)
             if (v >= mb->vertices.size()) return ErrBadFile;
-            f.vertices.push_back(v);
-        }
-        if (fi < xm.face_normals.size() && xm.face_normals[fi].size() == xf.size()) {
-            for (uint32_t n : xm.face_normals[fi]) {
+        f.vertices.assign(xf.begin(), xf.end());
+        if (xn.size() == xf.size()) {
+            for (uint32_t n : xn)
                 if (n >= mb->normals.size()) return ErrBadFile;
-                f.normals.push_back(n);
-            }
+            f.normals.assign(xn.begin(), xn.end());
         }
-        if (fi < xm.face_materials.size() && xm.face_materials[fi] < made.size()) {
-            const Made& md = made[xm.face_materials[fi]];
+        if (this_face < xm.face_materials.size() && xm.face_materials[this_face] < made.size()) {
+            const Made& md = made[xm.face_materials[this_face]];
             f.color = md.color;
             f.material = md.material;
             f.texture = md.texture;
@@ -149,7 +180,7 @@ int ReadDocument(const std::string& path, x::Document& doc) {
 int MeshBuilder::Load(const std::string& path, TextureCallback cb, void* arg) {
     x::Document doc;
     if (int r = ReadDocument(path, doc)) return r;
-    LoadContext ctx{cb, arg};
+    LoadContext ctx{doc, cb, arg, {}};
     MeshBuilder fresh;
     if (int r = Flatten(fresh, doc.root, ToMatrix(doc.root.matrix), ctx)) return r;
     vertices = std::move(fresh.vertices);
@@ -163,7 +194,7 @@ int MeshBuilder::Load(const std::string& path, TextureCallback cb, void* arg) {
 int LoadObjects(const std::string& path, LoadCallback cb, void* arg, TextureCallback tcb, void* targ) {
     x::Document doc;
     if (int r = ReadDocument(path, doc)) return r;
-    LoadContext ctx{tcb, targ};
+    LoadContext ctx{doc, tcb, targ, {}};
     // Build everything before handing anything out, so a bad file delivers nothing.
     std::vector<Ref<Object>> objects;
     for (const x::Mesh& xm : doc.root.meshes) {
@@ -186,12 +217,12 @@ int MeshBuilder::Save(const std::string& path, XFormat format, uint32_t options)
     x::Mesh xm;
     xm.name = name;
     for (const Vector& v : vertices) xm.vertices.push_back({v.x, v.y, v.z});
-    for (const Face& f : faces) xm.faces.push_back(f.vertices);
+    for (const Face& f : faces) xm.faces.Add(f.vertices);
     bool all_normals = !normals.empty();
     for (const Face& f : faces) all_normals = all_normals && f.normals.size() == f.vertices.size();
     if ((options & SaveNormals) && all_normals) {
         for (const Vector& n : normals) xm.normals.push_back({n.x, n.y, n.z});
-        for (const Face& f : faces) xm.face_normals.push_back(f.normals);
+        for (const Face& f : faces) xm.face_normals.Add(f.normals);
     }
     if (options & SaveTexCoords)
         for (const TexCoord& t : texcoords) xm.uvs.push_back({t.u, t.v});
@@ -215,7 +246,8 @@ int MeshBuilder::Save(const std::string& path, XFormat format, uint32_t options)
                     const std::string& tn = f.texture->name.empty() ? f.texture->file : f.texture->name;
                     if (!tn.empty()) xmat.textures.push_back(tn);
                 }
-                xm.materials.push_back(std::move(xmat));
+                xm.materials.push_back(uint32_t(doc.materials.size()));
+                doc.materials.push_back(std::move(xmat));
             }
             xm.face_materials.push_back(it->second);
         }

@@ -69,9 +69,10 @@ void Meshes(const Frame& f, std::string& o, bool& first) {
     for (const Frame& c : f.children) Meshes(c, o, first);
 }
 
-void Materials(const Frame& f, std::string& o, bool& first) {
+void Materials(const Document& doc, const Frame& f, std::string& o, bool& first) {
     for (const Mesh& m : f.meshes)
-        for (const Material& mat : m.materials) {
+        for (uint32_t entry : m.materials) {
+            const Material& mat = doc.materials[entry];
             if (!first) o += ',';
             first = false;
             o += "{\"name\":";
@@ -91,7 +92,7 @@ void Materials(const Frame& f, std::string& o, bool& first) {
             }
             o += "]}";
         }
-    for (const Frame& c : f.children) Materials(c, o, first);
+    for (const Frame& c : f.children) Materials(doc, c, o, first);
 }
 
 }  // namespace
@@ -130,7 +131,7 @@ std::string XInfoJson(const Document& doc, const std::string& file) {
     }
     o += ",\"materials\":[";
     first = true;
-    Materials(doc.root, o, first);
+    Materials(doc, doc.root, o, first);
     o += "],\"textures\":[";
     first = true;
     for (const std::string& t : TextureNames(doc)) {

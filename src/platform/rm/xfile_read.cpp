@@ -15,7 +15,6 @@
 #include <fstream>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace rm::x {
 namespace {
@@ -358,18 +357,86 @@ void UndoubleBackslashes(std::string& s) {
     s.resize(w);
 }
 
-struct PendingRef {
-    std::vector<uint32_t> frame_path;
-    size_t mesh = 0, material = 0;
-};
+// A material list entry naming a material not defined yet: the index of that name among
+// the forward names, resolved when the whole file is read. Entries are plain values in
+// the list, so a list that is cleared takes its references with it.
+constexpr uint32_t kForward = 0x80000000u;
+static_assert(Limits{}.materials < kForward);
 
 struct Parser {
     Lexer lx;
-    std::vector<Material> top_materials;
-    std::vector<PendingRef> pending;
-    std::vector<uint32_t> path;  // child indices from the root to the frame being read
+    Document* doc = nullptr;
+    Limits limits;
+    // What the document holds so far, against the limits.
+    uint64_t frames = 0, meshes = 0, vertices = 0, normals = 0, faces = 0, corners = 0, materials = 0;
+    uint64_t texture_text = 0;
+    std::vector<uint64_t> material_cost;  // per defined material: its texture names as counted
+    std::unordered_map<std::string, uint32_t> defined;  // name -> first definition
+    std::unordered_map<std::string, uint32_t> forward_ids;
+    std::vector<const std::string*> forward_names;  // keys of forward_ids, which stay put
+
+    // Lists of the mesh being read that run per vertex or per face. A later list replaces
+    // an earlier one; each costs what it reads, and the padding to the vertex or face count
+    // is done once when the mesh ends, so a file repeating a short list costs no more than
+    // its bytes.
+    struct MeshLists {
+        bool uvs = false;
+        bool face_materials = false;
+        uint32_t material_pad = 0;     // material of the faces after a shortened list
+        std::vector<uint32_t> colored;  // vertices the last colour list named
+    } lists;
 
     bool Fail(std::string msg) { return lx.Fail(std::move(msg)); }
+
+    bool Take(uint64_t& used, uint64_t n, uint64_t limit, const char* what) {
+        if (n <= limit && used <= limit - n) {
+            used += n;
+            return true;
+        }
+        return Fail("X file holds more than " + std::to_string(limit) + " " + what + " (the most this reader takes)");
+    }
+
+    // A texture name counts its bytes and about what a string of its own costs.
+    static uint64_t TextCost(const std::string& name) { return name.size() + 32; }
+
+    uint32_t Define(Material&& m) {
+        uint32_t index = uint32_t(doc->materials.size());
+        uint64_t cost = 0;
+        for (const std::string& t : m.textures) cost += TextCost(t);
+        m.textures.shrink_to_fit();
+        // The first definition of a name is the one references find.
+        if (!m.name.empty()) defined.try_emplace(m.name, index);
+        doc->materials.push_back(std::move(m));
+        material_cost.push_back(cost);
+        return index;
+    }
+
+    uint32_t ReferTo(const std::string& name) {
+        auto it = defined.find(name);
+        if (it != defined.end()) return it->second;
+        auto [fw, fresh] = forward_ids.try_emplace(name, uint32_t(forward_names.size()));
+        if (fresh) forward_names.push_back(&fw->first);
+        return kForward | fw->second;
+    }
+
+    // References may name materials defined anywhere in the file, also further down. Every
+    // list entry also counts the texture names of its material, as the report and the
+    // loader expand them.
+    bool Resolve(Frame& f) {
+        for (Mesh& m : f.meshes)
+            for (uint32_t& entry : m.materials) {
+                if (entry & kForward) {
+                    const std::string& name = *forward_names[entry & ~kForward];
+                    auto it = defined.find(name);
+                    if (it == defined.end()) return Fail("material \"" + name + "\" is referenced but never defined");
+                    entry = it->second;
+                }
+                if (!Take(texture_text, material_cost[entry], limits.texture_text, "bytes of texture names")) return false;
+            }
+        for (Frame& c : f.children)
+            if (!Resolve(c)) return false;
+        return true;
+    }
 
     // "Type [name] [<guid>] {" after the type name.
     bool Header(std::string_view type, std::string& name) {
@@ -481,11 +548,9 @@ struct Parser {
                 std::string ref;
                 if (!Reference(ref)) return false;
                 if (ctx == Ctx::MaterialList) {
-                    Mesh& mesh = *static_cast<Mesh*>(target);
-                    Material m;
-                    m.name = std::move(ref);
-                    mesh.materials.push_back(std::move(m));
-                    pending.push_back({path, current_mesh, mesh.materials.size() - 1});
+                    if (ref.empty()) return Fail("X file has a material reference without a name");
+                    if (!Take(materials, 1, limits.materials, "materials")) return false;
+                    static_cast<Mesh*>(target)->materials.push_back(ReferTo(ref));
                 }
                 break;
             }
@@ -506,13 +571,11 @@ struct Parser {
         if (ctx == Ctx::Frame) {
             Frame& f = *static_cast<Frame*>(target);
             if (SameName(type, "Frame")) {
+                if (!Take(frames, 1, limits.frames, "frames")) return false;
                 f.children.emplace_back();
                 Frame& child = f.children.back();
                 child.name = std::move(name);
-                path.push_back(uint32_t(f.children.size() - 1));
-                bool ok = Children(Ctx::Frame, &child, depth);
-                path.pop_back();
-                return ok;
+                return Children(Ctx::Frame, &child, depth);
             }
             if (SameName(type, "FrameTransformMatrix")) {
                 for (float& v : f.matrix)
@@ -520,17 +583,18 @@ struct Parser {
                 return Children(Ctx::None, nullptr, depth);
             }
             if (SameName(type, "Mesh")) {
+                if (!Take(meshes, 1, limits.meshes, "meshes")) return false;
                 f.meshes.emplace_back();
                 Mesh& m = f.meshes.back();
                 m.name = std::move(name);
-                current_mesh = f.meshes.size() - 1;
                 return ReadMesh(m, depth);
             }
-            if (SameName(type, "Material") && path.empty()) {
+            if (SameName(type, "Material") && &f == &doc->root) {
+                if (!Take(materials, 1, limits.materials, "materials")) return false;
                 Material m;
                 m.name = std::move(name);
                 if (!ReadMaterial(m, depth)) return false;
-                top_materials.push_back(std::move(m));
+                Define(std::move(m));
                 return true;
             }
         } else if (ctx == Ctx::Mesh) {
@@ -541,11 +605,12 @@ struct Parser {
             if (SameName(type, "MeshMaterialList")) return ReadMaterialList(m, depth);
         } else if (ctx == Ctx::MaterialList) {
             if (SameName(type, "Material")) {
-                Mesh& mesh = *static_cast<Mesh*>(target);
+                // The definition and its list entry.
+                if (!Take(materials, 2, limits.materials, "materials")) return false;
                 Material m;
                 m.name = std::move(name);
                 if (!ReadMaterial(m, depth)) return false;
-                mesh.materials.push_back(std::move(m));
+                static_cast<Mesh*>(target)->materials.push_back(Define(std::move(m)));
                 return true;
             }
         } else if (ctx == Ctx::Material) {
@@ -554,74 +619,89 @@ struct Parser {
                 if (!lx.ReadString(file)) return false;
                 if (!lx.binary) UndoubleBackslashes(file);
                 // An empty name is how some exporters say "no texture".
-                if (!file.empty()) static_cast<Material*>(target)->textures.push_back(std::move(file));
+                if (!file.empty()) {
+                    if (!Take(texture_text, TextCost(file), limits.texture_text, "bytes of texture names")) return false;
+                    static_cast<Material*>(target)->textures.push_back(std::move(file));
+                }
                 return Children(Ctx::None, nullptr, depth);
             }
         }
         return SkipBody();
     }
 
+    // A polygon list "n; k; i, ...;, ...;" with every index below `below`; the words name
+    // its parts in messages.
+    bool ReadFaceList(FaceList& out, uint32_t below, const char* list_word, const char* corners_word,
+                      const char* face_word, const char* index_word) {
+        uint32_t nf;
+        if (!lx.ReadCount(nf, 1, list_word) || !Take(faces, nf, limits.faces, "faces")) return false;
+        out = {};
+        out.sizes.reserve(nf);
+        for (uint32_t i = 0; i < nf; ++i) {
+            uint32_t k;
+            if (!lx.ReadCount(k, 1, corners_word) || !Take(corners, k, limits.corners, "face corners")) return false;
+            out.sizes.push_back(k);
+            size_t at = out.indices.size();
+            out.indices.resize(at + k);
+            for (uint32_t j = 0; j < k; ++j) {
+                uint32_t& idx = out.indices[at + j];
+                if (!lx.ReadUInt(idx)) return false;
+                if (idx >= below)
+                    return Fail(std::string(face_word) + " " + std::to_string(i) + " names " + index_word + " " +
+                                std::to_string(idx) + " of " + std::to_string(below));
+            }
+        }
+        return true;
+    }
+
     bool ReadMesh(Mesh& m, int depth) {
-        uint32_t nv, nf;
-        if (!lx.ReadCount(nv, 3, "vertices")) return false;
+        uint32_t nv;
+        if (!lx.ReadCount(nv, 3, "vertices") || !Take(vertices, nv, limits.vertices, "vertices")) return false;
         m.vertices.resize(nv);
         for (Vec3& v : m.vertices)
             if (!lx.ReadFloat(v.x) || !lx.ReadFloat(v.y) || !lx.ReadFloat(v.z)) return false;
-        if (!lx.ReadCount(nf, 1, "faces")) return false;
-        m.faces.resize(nf);
-        for (uint32_t i = 0; i < nf; ++i) {
-            uint32_t k;
-            if (!lx.ReadCount(k, 1, "face vertices")) return false;
-            auto& face = m.faces[i];
-            face.resize(k);
-            for (uint32_t& idx : face) {
-                if (!lx.ReadUInt(idx)) return false;
-                if (idx >= nv)
-                    return Fail("face " + std::to_string(i) + " names vertex " + std::to_string(idx) + " of " + std::to_string(nv));
-            }
-        }
-        return Children(Ctx::Mesh, &m, depth);
+        if (!ReadFaceList(m.faces, nv, "faces", "face vertices", "face", "vertex")) return false;
+        lists = {};
+        if (!Children(Ctx::Mesh, &m, depth)) return false;
+        if (lists.uvs) m.uvs.resize(m.vertices.size());
+        if (lists.face_materials) m.face_materials.resize(m.faces.size(), lists.material_pad);
+        return true;
     }
 
-    size_t current_mesh = 0;  // index of the mesh being read in its frame, for references
-
     bool ReadNormals(Mesh& m, int depth) {
-        uint32_t nn, nf;
-        if (!lx.ReadCount(nn, 3, "normals")) return false;
+        uint32_t nn;
+        if (!lx.ReadCount(nn, 3, "normals") || !Take(normals, nn, limits.normals, "normals")) return false;
         m.normals.resize(nn);
         for (Vec3& v : m.normals)
             if (!lx.ReadFloat(v.x) || !lx.ReadFloat(v.y) || !lx.ReadFloat(v.z)) return false;
-        if (!lx.ReadCount(nf, 1, "normal faces")) return false;
-        m.face_normals.assign(nf, {});
-        for (uint32_t i = 0; i < nf; ++i) {
-            uint32_t k;
-            if (!lx.ReadCount(k, 1, "face normals")) return false;
-            auto& face = m.face_normals[i];
-            face.resize(k);
-            for (uint32_t& idx : face) {
-                if (!lx.ReadUInt(idx)) return false;
-                if (idx >= nn)
-                    return Fail("normal face " + std::to_string(i) + " names normal " + std::to_string(idx) + " of " + std::to_string(nn));
-            }
-        }
+        if (!ReadFaceList(m.face_normals, nn, "normal faces", "face normals", "normal face", "normal")) return false;
         return Children(Ctx::None, nullptr, depth);
     }
 
     bool ReadUvs(Mesh& m, int depth) {
         uint32_t n;
         if (!lx.ReadCount(n, 2, "texture coordinates")) return false;
-        m.uvs.resize(n);
-        for (Vec2& v : m.uvs)
+        // One per vertex: a long list is cut here and a short one padded when the mesh
+        // ends, so indexing stays safe and what is kept never outgrows the vertices.
+        m.uvs.clear();
+        m.uvs.reserve(std::min<size_t>(n, m.vertices.size()));
+        for (uint32_t i = 0; i < n; ++i) {
+            Vec2 v;
             if (!lx.ReadFloat(v.u) || !lx.ReadFloat(v.v)) return false;
-        // One per vertex: a short or long list is padded or cut so indexing stays safe.
-        m.uvs.resize(m.vertices.size());
+            if (i < m.vertices.size()) m.uvs.push_back(v);
+        }
+        lists.uvs = true;
         return Children(Ctx::None, nullptr, depth);
     }
 
     bool ReadColors(Mesh& m, int depth) {
         uint32_t n;
         if (!lx.ReadCount(n, 5, "vertex colours")) return false;
-        m.vertex_colors.assign(m.vertices.size(), Color4{1, 1, 1, 1});
+        // Vertices without an entry are white: all of them the first time, and those the
+        // list before named when a list follows another.
+        if (m.vertex_colors.empty()) m.vertex_colors.assign(m.vertices.size(), Color4{1, 1, 1, 1});
+        for (uint32_t v : lists.colored) m.vertex_colors[v] = Color4{1, 1, 1, 1};
+        lists.colored.clear();
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t idx;
             Color4 c;
@@ -632,6 +712,7 @@ struct Parser {
                 return Fail("vertex colour " + std::to_string(i) + " names vertex " + std::to_string(idx) + " of " +
                             std::to_string(m.vertices.size()));
             m.vertex_colors[idx] = c;
+            lists.colored.push_back(idx);
         }
         return Children(Ctx::None, nullptr, depth);
     }
@@ -639,19 +720,30 @@ struct Parser {
     bool ReadMaterialList(Mesh& m, int depth) {
         uint32_t nmat, n;
         if (!lx.ReadUInt(nmat) || !lx.ReadCount(n, 1, "face materials")) return false;
+        // A later list replaces an earlier one, references and all.
         m.materials.clear();
-        m.face_materials.resize(n);
-        for (uint32_t& idx : m.face_materials)
-            if (!lx.ReadUInt(idx)) return false;
-        if (!Children(Ctx::MaterialList, &m, depth)) return false;
         // Exporters shorten the list when the last faces share a material: the last index
-        // stands for the faces after it. Extra entries name no face and are dropped.
-        uint32_t last = m.face_materials.empty() ? 0 : m.face_materials.back();
-        m.face_materials.resize(m.faces.size(), last);
+        // stands for the faces after it (filled in when the mesh ends). Extra entries name
+        // no face and are dropped.
+        const size_t nf = m.faces.size();
+        m.face_materials.clear();
+        m.face_materials.reserve(std::min<size_t>(n, nf));
+        uint32_t last = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!lx.ReadUInt(last)) return false;
+            if (i < nf) m.face_materials.push_back(last);
+        }
+        if (!Children(Ctx::MaterialList, &m, depth)) return false;
+        auto check = [&](size_t face, uint32_t material) {
+            if (material < m.materials.size()) return true;
+            return Fail("face " + std::to_string(face) + " names material " + std::to_string(material) + " of " +
+                        std::to_string(m.materials.size()));
+        };
         for (size_t i = 0; i < m.face_materials.size(); ++i)
-            if (m.face_materials[i] >= m.materials.size())
-                return Fail("face " + std::to_string(i) + " names material " + std::to_string(m.face_materials[i]) +
-                            " of " + std::to_string(m.materials.size()));
+            if (!check(i, m.face_materials[i])) return false;
+        if (m.face_materials.size() < nf && !check(m.face_materials.size(), last)) return false;
+        lists.face_materials = true;
+        lists.material_pad = last;
         return true;
     }
 
@@ -665,16 +757,9 @@ struct Parser {
     }
 };
 
-void CollectMaterials(const Frame& f, std::vector<const Material*>& out) {
-    for (const Mesh& m : f.meshes)
-        for (const Material& mat : m.materials)
-            if (!mat.name.empty()) out.push_back(&mat);
-    for (const Frame& c : f.children) CollectMaterials(c, out);
-}
-
 }  // namespace
 
-bool Parse(const uint8_t* data, size_t size, Document& out, std::string& error) {
+bool Parse(const uint8_t* data, size_t size, Document& out, std::string& error, const Limits& limits) {
     out = Document{};
     error.clear();
     if (size < 4 || std::memcmp(data, "xof ", 4) != 0) { error = "not an X file"; return false; }
@@ -703,35 +788,9 @@ bool Parse(const uint8_t* data, size_t size, Document& out, std::string& error) 
     ps.lx.binary = out.format == Format::Binary;
     ps.lx.f64 = out.float_bits == 64;
 
-    bool ok = ps.Children(Parser::Ctx::Frame, &out.root, 0, true);
-    if (ok) {
-        // References may name materials defined anywhere in the file, also further down.
-        std::vector<Material*> slots;
-        for (const PendingRef& r : ps.pending) {
-            Frame* f = &out.root;
-            for (uint32_t i : r.frame_path) f = &f->children[i];
-            slots.push_back(&f->meshes[r.mesh].materials[r.material]);
-        }
-        // First definition of a name wins; the reference slots themselves do not count.
-        std::unordered_set<const Material*> is_slot(slots.begin(), slots.end());
-        std::vector<const Material*> all;
-        for (const Material& m : ps.top_materials) all.push_back(&m);
-        CollectMaterials(out.root, all);
-        std::unordered_map<std::string_view, const Material*> known;
-        for (const Material* m : all)
-            if (!is_slot.count(m)) known.emplace(m->name, m);
-        for (Material* slot : slots) {
-            auto it = known.find(slot->name);
-            if (it == known.end()) {
-                ps.lx.Fail("material \"" + slot->name + "\" is referenced but never defined");
-                ok = false;
-                break;
-            }
-            std::string name = slot->name;
-            *slot = *it->second;
-            slot->name = std::move(name);
-        }
-    }
+    ps.doc = &out;
+    ps.limits = limits;
+    bool ok = ps.Children(Parser::Ctx::Frame, &out.root, 0, true) && ps.Resolve(out.root);
     if (!ok) {
         error = ps.lx.error.empty() ? "X file is damaged" : ps.lx.error;
         out = Document{};
@@ -746,16 +805,18 @@ bool ReadFile(const std::string& path, Document& out, std::string& error) {
     return Parse(data.data(), data.size(), out, error);
 }
 
-static void CollectTextures(const Frame& f, std::vector<std::string>& out) {
+static void CollectTextures(const Document& doc, const Frame& f, std::vector<std::string>& out) {
     for (const Mesh& m : f.meshes)
-        for (const Material& mat : m.materials)
-            out.insert(out.end(), mat.textures.begin(), mat.textures.end());
-    for (const Frame& c : f.children) CollectTextures(c, out);
+        for (uint32_t entry : m.materials) {
+            const std::vector<std::string>& names = doc.materials[entry].textures;
+            out.insert(out.end(), names.begin(), names.end());
+        }
+    for (const Frame& c : f.children) CollectTextures(doc, c, out);
 }
 
 std::vector<std::string> TextureNames(const Document& doc) {
     std::vector<std::string> out;
-    CollectTextures(doc.root, out);
+    CollectTextures(doc, doc.root, out);
     return out;
 }
 

@@ -165,14 +165,15 @@ void WriteMaterial(Emitter& e, const Material& m) {
 }
 
 // An indexed polygon list as the text format lays it out: "n; k; a, b, c;, ...;;".
-void WriteFaces(Emitter& e, const std::vector<std::vector<uint32_t>>& faces) {
+void WriteFaces(Emitter& e, const FaceList& faces) {
     e.Next();
     e.Int(uint32_t(faces.size()));
-    for (size_t i = 0; i < faces.size(); ++i) {
+    size_t i = 0;
+    for (std::span<const uint32_t> face : faces) {
         e.Next();
-        e.Int(uint32_t(faces[i].size()));
-        for (size_t j = 0; j < faces[i].size(); ++j) e.Int(faces[i][j], j + 1 < faces[i].size() ? ',' : ';');
-        e.Sep(i + 1 < faces.size() ? ',' : ';');
+        e.Int(uint32_t(face.size()));
+        for (size_t j = 0; j < face.size(); ++j) e.Int(face[j], j + 1 < face.size() ? ',' : ';');
+        e.Sep(++i < faces.size() ? ',' : ';');
     }
     if (faces.empty()) e.Sep(';');
 }
@@ -188,7 +189,7 @@ void WriteVectors(Emitter& e, const std::vector<Vec3>& v) {
     if (v.empty()) e.Sep(';');
 }
 
-void WriteMesh(Emitter& e, const Mesh& m) {
+void WriteMesh(Emitter& e, const Document& doc, const Mesh& m) {
     e.Open("Mesh", m.name);
     WriteVectors(e, m.vertices);
     WriteFaces(e, m.faces);
@@ -234,21 +235,22 @@ void WriteMesh(Emitter& e, const Mesh& m) {
             e.Int(idx, i + 1 < m.faces.size() ? ',' : ';');
         }
         e.Sep(';');
-        for (const Material& mat : m.materials) WriteMaterial(e, mat);
+        // Every entry in full, also where the file had a reference: readers need no names.
+        for (uint32_t entry : m.materials) WriteMaterial(e, doc.materials[entry]);
         e.Close();
     }
     e.Close();
 }
 
-void WriteFrame(Emitter& e, const Frame& f) {
+void WriteFrame(Emitter& e, const Document& doc, const Frame& f) {
     e.Open("Frame", f.name);
     e.Open("FrameTransformMatrix", "");
     e.Next();
     for (size_t i = 0; i < 16; ++i) e.Float(f.matrix[i], i < 15 ? ',' : ';');
     e.Sep(';');
     e.Close();
-    for (const Mesh& m : f.meshes) WriteMesh(e, m);
-    for (const Frame& c : f.children) WriteFrame(e, c);
+    for (const Mesh& m : f.meshes) WriteMesh(e, doc, m);
+    for (const Frame& c : f.children) WriteFrame(e, doc, c);
     e.Close();
 }
 
@@ -261,10 +263,10 @@ std::vector<uint8_t> Write(const Document& doc, Format format) {
     static const std::array<float, 16> kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // The root is implicit unless it carries something a frame must keep.
     if (doc.root.matrix != kIdentity || !doc.root.name.empty()) {
-        WriteFrame(e, doc.root);
+        WriteFrame(e, doc, doc.root);
     } else {
-        for (const Mesh& m : doc.root.meshes) WriteMesh(e, m);
-        for (const Frame& c : doc.root.children) WriteFrame(e, c);
+        for (const Mesh& m : doc.root.meshes) WriteMesh(e, doc, m);
+        for (const Frame& c : doc.root.children) WriteFrame(e, doc, c);
     }
     e.Flush();
     if (!e.binary) e.out.push_back('\n');

@@ -195,4 +195,49 @@ TEST(LoadTest, LoadObjectsHandsOutTopLevelFramesAndMeshes) {
     ExpectNear(flat->vertices[flat->faces[1].vertices[1]], {10, 1, 0});
 }
 
+// Materials in several meshes and frames naming the same picture, directly, by reference
+// and with junk after a NUL that the callback never sees; one name that cannot be loaded.
+std::string SharedPictureFile() {
+    std::string tri = "3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;\n";
+    std::string f = "xof 0303txt 0032\n"
+                    "Material Shared { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"tiny.bmp\"; } }\n"
+                    "Mesh A { " + tri + "MeshMaterialList { 3; 1; 0;; {Shared}"
+                    " Material { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"missing.bmp\"; } TextureFilename { \"tiny.bmp\"; } }"
+                    " Material { 0;1;0;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"tiny.bmp";
+    f += std::string(1, '\0') + "junk\"; } } } }\n";
+    f += "Frame F { Mesh B { " + tri + "MeshMaterialList { 2; 1; 1;; {Shared} Material { 0;0;1;1;; 0; 0;0;0;; 0;0;0;;"
+         " TextureFilename { \"missing.bmp\"; } TextureFilename { \"tiny.bmp\"; } } } } }\n";
+    return f;
+}
+
+TEST(LoadTest, MaterialsNamingOnePictureShareOneTexturePerLoad) {
+    sys_test::Scratch dir;
+    WriteBytes(dir / "tiny.bmp", TinyBmp());
+    WriteFile(dir / "shared.x", SharedPictureFile());
+    SetSearchPath({dir.dir()});
+    TextureLog log;
+    auto mb = CreateMeshBuilder();
+    ASSERT_EQ(mb->Load(dir / "shared.x", LogAndLoad, &log), Ok);
+    // Each name is asked for once, as the callback receives it.
+    EXPECT_EQ(log.names, (std::vector<std::string>{"tiny.bmp", "missing.bmp"}));
+    ASSERT_EQ(mb->GetFaceCount(), 2u);
+    ASSERT_TRUE(mb->faces[0].texture && mb->faces[1].texture);
+    EXPECT_EQ(mb->faces[0].texture.get(), mb->faces[1].texture.get());
+    EXPECT_EQ(mb->faces[1].color, 0xFF0000FFu);  // B's own material: blue, its first loadable texture
+    // Materials stay one per list entry.
+    EXPECT_NE(mb->faces[0].material.get(), mb->faces[1].material.get());
+
+    auto container = CreateFrame(nullptr);
+    ASSERT_EQ(LoadObjects(dir / "shared.x", Keep, container.get(), LogAndLoad, &log), Ok);
+    // A new load asks again, so a picture changed on disk is read anew.
+    EXPECT_EQ(log.names, (std::vector<std::string>{"tiny.bmp", "missing.bmp", "tiny.bmp", "missing.bmp"}));
+    auto flat = CreateMeshBuilder();
+    flat->AddFrame(container.get());
+    ASSERT_EQ(flat->GetFaceCount(), 2u);
+    ASSERT_TRUE(flat->faces[0].texture);
+    EXPECT_EQ(flat->faces[0].texture.get(), flat->faces[1].texture.get());
+    EXPECT_NE(flat->faces[0].texture.get(), mb->faces[0].texture.get());
+    SetSearchPath({});
+}
+
 }  // namespace
