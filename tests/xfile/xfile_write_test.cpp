@@ -1,6 +1,7 @@
 // The writer: every corpus file survives a write and a read in both encodings, names and
 // strings that cannot be written as they are stay readable, and files are replaced safely.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -138,6 +139,15 @@ TEST(XWrite, WriteFileReplacesOnlyOnSuccess) {
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 2u);  // out.x and blocked.x only
+
+    // A link planted at the temporary name a writer could guess is never followed.
+    fs::path victim = dir / "victim";
+    { std::ofstream(victim) << "precious"; }
+    fs::create_symlink(victim, dir / ("out.x.tmp" + std::to_string(::getpid())));
+    ASSERT_TRUE(rm::x::WriteFile(file.string(), doc, Format::Text, error)) << error;
+    std::ifstream in(victim);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "precious");
     fs::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 // X file writer: one walk over the document feeding either a text or a binary emitter.
 // 32-bit floats, no compression, no templates (readers know the standard ones).
 #include "platform/rm/xfile.h"
+#include "platform/sys/sys.h"
 
 #include <unistd.h>
 
@@ -275,21 +276,10 @@ std::vector<uint8_t> Write(const Document& doc, Format format) {
 
 bool WriteFile(const std::string& path, const Document& doc, Format format, std::string& error) {
     std::vector<uint8_t> data = Write(doc, format);
-    // Write beside the target and rename over it, so a failure never costs the old file.
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) { error = "cannot create " + tmp + ": " + std::strerror(errno); return false; }
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        error = "cannot write " + tmp + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
+    // A private temporary beside the target, renamed over it: a failure never costs the
+    // old file, and a link planted at a guessable name is never followed.
+    if (!sys::WriteFileAtomic(path, data.data(), data.size())) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;
