@@ -12,6 +12,7 @@
 #include "resources/resources.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
+#include "support/script_check.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,7 @@ protected:
     }
     void TearDown() override {
         ShutDown();
+        ExpectScriptFollowed();
         ui::ResetAll();
         fs::remove_all(home);
     }

@@ -224,6 +224,7 @@ TEST_F(SceneFileTest, EmptyPathWritesNothingAndAFailedSaveKeepsTheOldFile) {
     small.rlim_cur = 100;
     signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
+    headless::QueuePress("MESSAGE", ui::IdOk);
     SaveScene(&context, path);
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, SIG_DFL);

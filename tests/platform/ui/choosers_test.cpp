@@ -43,8 +43,9 @@ TEST_F(Choosers, FileChooserTakesQueuedAnswersAndRecordsRequests) {
     headless::QueueCancelFile();
     EXPECT_EQ(ChooseFile(req), std::optional<std::string>("/data/a.x"));
     EXPECT_EQ(ChooseFile(req), std::nullopt);
+    EXPECT_TRUE(headless::ScriptProblems().empty());
     EXPECT_EQ(ChooseFile(req), std::nullopt);   // nothing queued
-    headless::QueuePress(IdOk);                 // meant for a dialog: left alone
+    headless::QueuePress("TEST_FORM", IdOk);    // meant for a dialog: left alone
     EXPECT_EQ(ChooseFile(req), std::nullopt);
     EXPECT_EQ(headless::PendingActions(), 1u);
 
@@ -54,10 +55,19 @@ TEST_F(Choosers, FileChooserTakesQueuedAnswersAndRecordsRequests) {
     EXPECT_EQ(recs[0].request.filters[0].patterns, "*.X");
     EXPECT_EQ(recs[0].answer, std::optional<std::string>("/data/a.x"));
     EXPECT_FALSE(recs[1].answer);
+    EXPECT_FALSE(recs[1].unanswered);   // cancelled as the script said
+    EXPECT_TRUE(recs[2].unanswered);
+    EXPECT_TRUE(recs[3].unanswered);
+    EXPECT_EQ(headless::ScriptProblems(),
+              (std::vector<std::string>{"file chooser \"Open scene\" closed unanswered; next in the script: nothing",
+                                        "file chooser \"Open scene\" closed unanswered; next in the script: press 1 in TEST_FORM",
+                                        "never done: press 1 in TEST_FORM"}));
+    headless::DiscardScript();
 
     SetFrontEnd(nullptr);
     headless::QueueFile("/data/b.x");
     EXPECT_EQ(ChooseFile(req), std::nullopt);
+    headless::DiscardScript();
 }
 
 int g_alpha = -1;
@@ -83,7 +93,8 @@ TEST_F(Choosers, ColourChooserFillsItsTemplateAndTellsTheHookOnOk) {
 
     g_alpha = -1;
     g_hook_oks = 0;
-    headless::QueueSetText(401, "128");
+    req.initial = 0x00445566;
+    headless::QueueSetText("TEST_ALPHA", 401, "128");
     headless::QueueColor(0x00112233);
     EXPECT_EQ(ChooseColor(req), std::optional<uint32_t>(0x00112233u));
     EXPECT_EQ(g_alpha, 128);
@@ -93,11 +104,36 @@ TEST_F(Choosers, ColourChooserFillsItsTemplateAndTellsTheHookOnOk) {
     headless::QueueCancelColor();
     EXPECT_EQ(ChooseColor(req), std::nullopt);
     EXPECT_EQ(g_hook_oks, 1);   // no OK on cancel
-    EXPECT_EQ(ChooseColor(req), std::nullopt);   // nothing queued
+    EXPECT_TRUE(headless::ScriptProblems().empty());
     EXPECT_TRUE(TopLevelWindows().empty());
 
     headless::QueueColor(0x00ABCDEF);
     EXPECT_EQ(ChooseColor(ColorRequest{}), std::optional<uint32_t>(0x00ABCDEFu));
+
+    // Every chooser is recorded with what it was asked and what it answered.
+    const auto& recs = headless::ColorChoosers();
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0].request.initial, 0x00445566u);
+    EXPECT_EQ(recs[0].request.template_name, "TEST_ALPHA");
+    EXPECT_EQ(recs[0].answer, std::optional<uint32_t>(0x00112233u));
+    EXPECT_FALSE(recs[1].answer);
+    EXPECT_FALSE(recs[1].unanswered);
+    EXPECT_EQ(recs[2].answer, std::optional<uint32_t>(0x00ABCDEFu));
+}
+
+TEST_F(Choosers, ColourChooserWithoutAColourQueuedIsAProblem) {
+    ColorRequest req;
+    req.template_name = "TEST_ALPHA";
+    RegisterDialogTemplate({"TEST_ALPHA", "", 0, 0, 60, 20, {{ControlKind::Edit, 401, "", 20, 0, 30, 10, 0}}});
+    // Template actions for another dialog are not taken, and nothing answers the chooser.
+    headless::QueueSetText("OTHER", 401, "1");
+    EXPECT_EQ(ChooseColor(req), std::nullopt);
+    ASSERT_EQ(headless::ColorChoosers().size(), 1u);
+    EXPECT_TRUE(headless::ColorChoosers()[0].unanswered);
+    EXPECT_EQ(headless::ScriptProblems(),
+              (std::vector<std::string>{"colour chooser closed unanswered; next in the script: type \"1\" into 401 in OTHER",
+                                        "never done: type \"1\" into 401 in OTHER"}));
+    headless::DiscardScript();
 }
 
 TEST_F(Choosers, BeepsAreRecorded) {

@@ -1,0 +1,11 @@
+// Every fixture that answers dialogs with the headless script ends with this check: the
+// script was used up, every action reached a control that could take it, and no dialog
+// or chooser closed unanswered unless the test said it would.
+#pragma once
+#include <gtest/gtest.h>
+#include <string>
+#include "platform/frontend/headless/headless.h"
+
+inline void ExpectScriptFollowed() {
+    for (const std::string& problem : headless::ScriptProblems()) ADD_FAILURE() << "dialog script: " << problem;
+}
