@@ -38,7 +38,7 @@ TEST_F(ObjectsTest, GenerateNormalsTurnsDegreesIntoACreaseAngleWith6_14) {
         if (std::strcmp(c.angle, "45") != 0) headless::QueueSetText("GENNORM", 1097, c.angle);
         headless::QueuePress("GENNORM", ui::IdOk);
         EXPECT_EQ(ObjectCommand(0, 40124), 1);
-        EXPECT_EQ(headless::Dialogs().back().texts.at(1097), "45");
+        EXPECT_EQ(LastDialog().texts.at(1097), "45");
         EXPECT_EQ(SharedEdgeIsSmooth(GetMeshBuilder(FocusFrame.get())), c.smooth);
     }
 }
@@ -48,7 +48,7 @@ TEST_F(ObjectsTest, CancelledNormalsLeaveTheMeshAlone) {
     headless::QueueSetText("GENNORM", 1097, "90");
     headless::QueuePress("GENNORM", ui::IdCancel);
     EXPECT_EQ(ObjectCommand(0, 40124), 1);
-    EXPECT_EQ(headless::Dialogs().back().name, "GENNORM");
+    EXPECT_EQ(LastDialog().name, "GENNORM");
     rm::MeshBuilder* mb = GetMeshBuilder(FocusFrame.get());
     EXPECT_TRUE(mb->normals.empty());
     for (const rm::Face& f : mb->faces) EXPECT_TRUE(f.normals.empty());
@@ -75,7 +75,7 @@ TEST_F(ObjectsTest, RotationsOfObjectsAndLightsGoToTheirOwnTables) {
         headless::QueueSetText("ROTATE", 1048, "30");
         headless::QueuePress("ROTATE", ui::IdOk);
         EXPECT_EQ(ObjectCommand(0, 40022), 1);
-        EXPECT_EQ(headless::Dialogs().back().texts.at(1048), c.shown_speed);
+        EXPECT_EQ(LastDialog().texts.at(1048), c.shown_speed);
         EXPECT_EQ(c.table->Speed, 30);
         EXPECT_EQ(c.table->AxisY, 1);
         EXPECT_EQ(c.table->AxisX, 0);
@@ -97,7 +97,7 @@ TEST_F(ObjectsTest, RotationsOfObjectsAndLightsGoToTheirOwnTables) {
     headless::QueueSetText("ROTATE", 1048, "90");
     headless::QueuePress("ROTATE", ui::IdCancel);
     EXPECT_EQ(ObjectCommand(0, 40022), 1);
-    EXPECT_EQ(headless::Dialogs().back().name, "ROTATE");
+    EXPECT_EQ(LastDialog().name, "ROTATE");
     EXPECT_EQ(std::memcmp(&ObjectRotation[1], &before, sizeof before), 0);
     rm::Vector axis;
     float angle = 0;
@@ -130,8 +130,8 @@ TEST_F(ObjectsTest, RenderingQualityShowsAndStoresTheChoice) {
     const size_t shown = headless::Dialogs().size();
     ObjectCommand(0, 1219);
     ASSERT_EQ(headless::Dialogs().size(), shown + 1);
-    EXPECT_EQ(headless::Dialogs().back().name, "SETREND");
-    EXPECT_FALSE(headless::Dialogs().back().unanswered);
+    EXPECT_EQ(LastDialog().name, "SETREND");
+    EXPECT_FALSE(LastDialog().unanswered);
     EXPECT_EQ(ObjectParams[1].Shading, 1);
     EXPECT_EQ(ObjectParams[1].Fill, 2);
     EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetQuality(), uint32_t(rm::ShadeFlat | rm::LightOn | rm::FillPoints));
@@ -154,7 +154,7 @@ TEST_F(ObjectsTest, RenderingQualityOpensOnTheStoredChoice) {
         ObjectParams[1].Fill = c.fill;
         headless::QueuePress("SETREND", ui::IdCancel);
         ObjectCommand(0, 1219);
-        const headless::DialogRecord& rec = headless::Dialogs().back();
+        const headless::DialogRecord rec = LastDialog();
         ASSERT_EQ(rec.name, "SETREND");
         for (int id : {1220, 1221, 1222}) EXPECT_EQ(rec.checks.at(id), id == c.shading_button) << id;
         for (int id : {1223, 1224, 1225}) EXPECT_EQ(rec.checks.at(id), id == c.fill_button) << id;
@@ -204,8 +204,8 @@ TEST_F(PropertiesTest, UseWithoutChangesKeepsEveryField) {
     const SpinRecord spin = ObjectRotation[1];
     headless::QueuePress("WRAP", ui::IdOk);
     EXPECT_EQ(ObjectCommand(0, 40021), 1);
-    EXPECT_EQ(headless::Dialogs().back().name, "WRAP");
-    EXPECT_FALSE(headless::Dialogs().back().unanswered);
+    EXPECT_EQ(LastDialog().name, "WRAP");
+    EXPECT_FALSE(LastDialog().unanswered);
     EXPECT_EQ(std::memcmp(&ObjectParams[1], &params, sizeof params), 0);
     EXPECT_EQ(std::memcmp(&ObjectRotation[1], &spin, sizeof spin), 0);
     EXPECT_STREQ(ObjectTextureName[1], texture.c_str());
@@ -234,7 +234,7 @@ TEST_F(PropertiesTest, CancelKeepsEveryTableTheColourAndTheMaterial) {
     headless::QueueColor(0x0000FF00);
     headless::QueuePress("WRAP", ui::IdCancel);
     ObjectCommand(0, 40021);
-    EXPECT_EQ(headless::Dialogs().back().name, "WRAP");
+    EXPECT_EQ(LastDialog().name, "WRAP");
     EXPECT_EQ(std::memcmp(&ObjectParams[1], &params, sizeof params), 0);
     EXPECT_EQ(std::memcmp(&ObjectRotation[1], &spin, sizeof spin), 0);
     EXPECT_STREQ(ObjectTextureName[1], texture.c_str());
@@ -280,7 +280,7 @@ TEST_F(PropertiesTest, EmissiveAndSpecularButtonsEachChooseTheirOwnColour) {
 TEST_F(PropertiesTest, ShownValues) {
     headless::QueuePress("WRAP", ui::IdCancel);
     ObjectCommand(0, 40021);
-    const auto& texts = headless::Dialogs().back().texts;
+    const auto texts = LastDialog().texts;
     EXPECT_EQ(texts.at(1044), "2.000");
     EXPECT_EQ(texts.at(1046), "0.333");
     EXPECT_EQ(texts.at(1065), "4279246848");
@@ -445,7 +445,7 @@ TEST_F(PropertiesTest, SwapWithReplacesTheMeshOrKeepsItWhenTheFileFails) {
     headless::QueueFile(dir + "tri.x");
     headless::QueuePress("WRAP", ui::IdCancel);
     ObjectCommand(0, 40021);
-    EXPECT_EQ(headless::FileChoosers().back().request.title, "Select New Object");
+    EXPECT_EQ(LastFileChooser().request.title, "Select New Object");
     ASSERT_EQ(ObjectFrame[1]->GetVisuals().size(), 1u);
     EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetFaceCount(), 1u);
     EXPECT_EQ(ObjectSizeSteps[1], 0);

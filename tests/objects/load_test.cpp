@@ -149,7 +149,7 @@ TEST_F(ObjectsTest, MenuLoadPaintsLightGreyWhileF4KeepsTheFileColours) {
         ASSERT_TRUE(mb);
         EXPECT_EQ(mb->GetFace(0)->color, c.face0);
         EXPECT_EQ(mb->GetFace(1)->color, c.face1);
-        EXPECT_EQ(headless::FileChoosers().back().request.title, "Open a Mesh file");
+        EXPECT_EQ(LastFileChooser().request.title, "Open a Mesh file");
         // Placed its own depth plus 20 in front of the camera.
         rm::Vector at = ObjectFrame[CurrentObject]->GetPosition(context.camera.get());
         EXPECT_NEAR(at.z, 1.02f + 20, 1e-4);
@@ -243,7 +243,7 @@ TEST_F(ObjectsTest, SavedSelectedObjectLoadsBackWithTheSameGeometryAndColours) {
     SelectedFrame = ObjectFrame[1];
     headless::QueueFile(out);
     EXPECT_EQ(ObjectCommand(0, 40005), 1);
-    EXPECT_EQ(headless::FileChoosers().back().request.title, "Save sellected object");
+    EXPECT_EQ(LastFileChooser().request.title, "Save sellected object");
     ASSERT_TRUE(std::filesystem::exists(out));
 
     const int again = Load(out);
@@ -270,6 +270,7 @@ TEST_F(ObjectsTest, SavedSelectedObjectLoadsBackWithTheSameGeometryAndColours) {
     headless::QueueFile(dir + "no-such-dir/saved.x");
     headless::QueuePress("MESSAGE", ui::IdOk);
     ObjectCommand(0, 40005);
+    ASSERT_FALSE(headless::MessageTexts().empty());
     EXPECT_EQ(headless::MessageTexts().back(), "Can not save file !!\r\n");
 }
 
