@@ -1,4 +1,10 @@
-// File and colour choosers through the headless script, filters, beeps, input state.
+// File and colour choosers through the headless script, the chooser's decision on an
+// accepted name, filters, beeps, input state.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include "ui_fixture.h"
 
 using namespace ui;
@@ -32,6 +38,56 @@ TEST(MatchesFilter, Table) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesFilter(c.name, c.patterns), c.match) << c.name << " ~ " << c.patterns;
+}
+
+TEST(FileChoice, OpenTakesOnlyExistingFilesAndSaveAsksBeforeReplacing) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/mrvx-choice-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    fs::create_directory(dir + "/sub");
+    std::ofstream(dir + "/a.x") << "x";
+    std::ofstream(dir + "/old.scn") << "scene";
+    mkfifo((dir + "/pipe.x").c_str(), 0600);
+    fs::create_symlink(dir + "/gone.scn", dir + "/dangling.scn");
+    using K = FileChoice::Kind;
+    struct Case {
+        FileMode mode;
+        const char* ext;
+        std::string name;
+        K kind;
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {FileMode::Open, "", "a.x", K::Take, dir + "/a.x", ""},
+        {FileMode::Open, "", dir + "/a.x", K::Take, dir + "/a.x", ""},
+        {FileMode::Open, "", "sub/../a.x", K::Take, dir + "/a.x", ""},
+        {FileMode::Open, "", "b.x", K::Refuse, "", "The file b.x does not exist."},
+        {FileMode::Open, "", "pipe.x", K::Refuse, "", "The file pipe.x does not exist."},
+        {FileMode::Open, "", "sub", K::EnterFolder, dir + "/sub", ""},
+        {FileMode::Open, "", "", K::Nothing, "", ""},
+        {FileMode::Save, "scn", "new", K::Take, dir + "/new.scn", ""},
+        {FileMode::Save, ".scn", "new", K::Take, dir + "/new.scn", ""},
+        {FileMode::Save, "scn", "new.txt", K::Take, dir + "/new.txt", ""},
+        {FileMode::Save, "", "a.x", K::AskReplace, dir + "/a.x", "a.x already exists. Replace it?"},
+        {FileMode::Save, "scn", "old", K::AskReplace, dir + "/old.scn", "old.scn already exists. Replace it?"},
+        {FileMode::Save, "", "dangling.scn", K::AskReplace, dir + "/dangling.scn",
+         "dangling.scn already exists. Replace it?"},
+        {FileMode::Save, "scn", "sub", K::EnterFolder, dir + "/sub", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.mode == FileMode::Open ? " (open)" : " (save)"));
+        FileRequest req;
+        req.mode = c.mode;
+        req.default_ext = c.ext;
+        FileChoice got = DecideFileChoice(req, dir, c.name);
+        EXPECT_EQ(got.kind, c.kind);
+        EXPECT_EQ(got.path, c.path);
+        EXPECT_EQ(got.message, c.message);
+    }
+    // Deciding leaves the folder as it was.
+    EXPECT_FALSE(fs::exists(dir + "/new.scn"));
+    EXPECT_EQ(fs::file_size(dir + "/old.scn"), 5u);
+    fs::remove_all(dir);
 }
 
 TEST_F(Choosers, FileChooserTakesQueuedAnswersAndRecordsRequests) {
