@@ -13,6 +13,7 @@
 #include "resources/resources.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
+#include "support/corpus.h"
 #include "support/script_check.h"
 
 namespace fs = std::filesystem;
@@ -105,8 +106,8 @@ TEST_F(BootstrapTest, CommandLineObjectStandsItsDepthPlusThirtyAheadOfTheCamera)
 }
 
 TEST_F(BootstrapTest, CommandLineObjectStandsAheadWithAGreyPointLight) {
-    const std::string object = std::string(MRVX_SOURCE_DIR) + "/../shared/corpus/x/crate.x";
-    Start(object, 160 * 4, 120 * 4, 1);
+    ASSERT_TRUE(InCorpus("x/crate.x"));
+    Start(CorpusPath("x/crate.x"), 160 * 4, 120 * 4, 1);
     ASSERT_TRUE(ObjectSlotInUse(1)) << (headless::MessageTexts().empty() ? "" : headless::MessageTexts()[0]);
     EXPECT_EQ(std::string(LightLabel[1], 2), "31");
     ExpectVector(LightFrame[1]->GetPosition(Scene()), 5, 15, -25);

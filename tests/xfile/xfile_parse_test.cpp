@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/rm/xfile.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ bool ParseStr(const std::string& s, Document& doc, std::string& error) {
 }
 
 std::vector<uint8_t> Slurp(const std::string& name) {
-    std::ifstream in(MRVX_SOURCE_DIR "/../shared/corpus/x/" + name, std::ios::binary);
+    EXPECT_TRUE(InCorpus("x/" + name));
+    std::ifstream in(CorpusPath("x/" + name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -245,6 +247,7 @@ std::string Compress(const std::string& plain_file, size_t block, char kind) {
 
 TEST(XRead, CompressedBlocksChainTheirDictionaries) {
     std::vector<uint8_t> raw = Slurp("test_cube_text.x");
+    ASSERT_FALSE(raw.empty());
     std::string plain(raw.begin(), raw.end());
     Document want, got;
     std::string error;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/rm/xfile.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ void ExpectSameFrame(const rm::x::Frame& a, const rm::x::Frame& b) {
 }
 
 TEST(XWrite, CorpusRoundTripsInBothEncodings) {
-    for (const auto& e : fs::directory_iterator(MRVX_SOURCE_DIR "/../shared/corpus/x")) {
+    ASSERT_TRUE(InCorpus("x"));
+    for (const auto& e : fs::directory_iterator(CorpusPath("x"))) {
         std::string ext = e.path().extension().string();
         if (ext != ".x" && ext != ".X") continue;
         SCOPED_TRACE(e.path().filename().string());
