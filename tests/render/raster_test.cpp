@@ -105,7 +105,9 @@ TEST(RasterGolden, FillModes) {
         } else if (c.fill == rm::FillWireframe) {
             EXPECT_GT(background_in_disc * 2, disc);
         } else {
+            // No more pixels than vertices, and at least a third of them in view.
             EXPECT_LE(DrawnPixels(rgb, 0x203040), 17u * 11u);
+            EXPECT_GE(DrawnPixels(rgb, 0x203040), 40u);
         }
         ExpectGolden(s, c.name, "render", {0x203040, c.min_drawn});
     }
@@ -163,8 +165,11 @@ TEST(RasterGolden, LightKinds) {
             // From the upper left: that quarter is lit more than the lower right one.
             EXPECT_GT(mean(0, 0, 80, 60), mean(80, 60, 160, 120) + 30);
         } else if (c.type == rm::LightType::Point) {
-            // Brightest where the plane is nearest the light: (1, 1, 0) shows at (112, 28).
-            EXPECT_GT(mean(104, 20, 120, 36), mean(40, 84, 56, 100) + 60);
+            // Red falls off as 1 / (0.7 d) times the cosine: at (1, 1, 0), shown at (112, 28),
+            // d = 1 and the light is head-on (saturated); at (-1, -1, 0), shown at (48, 92),
+            // d = 3 and the cosine is 1/3: 0.1 + 1 / 6.3.
+            EXPECT_GE(At(rgb, 160, 112, 28).r, 250);
+            EXPECT_NEAR(At(rgb, 160, 48, 92).r, 255 * (0.1 + 1 / 6.3), 6);
             EXPECT_GT(mean(104, 20, 120, 36), mean(0, 0, 160, 120));
         } else {
             // The cone's axis meets the plane at (0.5, 0, 0), shown at (96, 60): bright there,

@@ -97,6 +97,10 @@ inline void ExpectGolden(const dd::Surface& s, const std::string& name, const st
     const std::string golden = std::string(MRVX_SOURCE_DIR) + "/tests/" + folder + "/golden/" + name + ".png";
     std::string error;
     if (std::getenv("MRVX_UPDATE_GOLDEN")) {
+        // A golden made from an empty picture would let every empty picture pass.
+        const std::vector<Rgb> got = SurfaceRgb(s);
+        const size_t min_drawn = rules.min_drawn ? rules.min_drawn : got.size() / 100;
+        ASSERT_GE(DrawnPixels(got, rules.background), min_drawn) << name << ": too little drawn to be a golden image";
         ASSERT_TRUE(dd::WritePng(s, golden, error)) << error;
         return;
     }
