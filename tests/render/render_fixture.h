@@ -120,9 +120,6 @@ inline void ExpectGolden(const dd::Surface& s, const std::string& name, const st
     size_t bad = 0;
     for (size_t i = 0; i < got.size(); ++i) bad += Differs(got[i], want[i]);
     const size_t allowed = std::max<size_t>(4, drawn_want / 50);
-    if (std::getenv("MRVX_GOLDEN_REPORT"))
-        std::fprintf(stderr, "golden %s: drawn %zu (golden %zu, at least %zu), differing %zu (allowed %zu)\n", name.c_str(),
-                     drawn_got, drawn_want, min_drawn, bad, allowed);
     EXPECT_GE(drawn_want, min_drawn) << name << ": the golden image itself shows too little";
     if (bad > allowed || drawn_got < min_drawn) {
         dd::WritePng(s, actual, error);
