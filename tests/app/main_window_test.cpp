@@ -107,10 +107,11 @@ TEST_F(MainWindowTest, ModeSwitchReplacesSurfacesAndKeepsTheQuality) {
     ui::Window w = Start();
     RenderContext* rc = Context(w);
     rc->device->SetQuality(SHADE_FLAT | LIGHT_OFF | FILL_WIREFRAME);
-    dd::Surface* old_back = rc->back_buffer.get();
+    // Held, so a new surface cannot take the old one's address.
+    const dd::SurfaceRef old_back = rc->back_buffer;
     SetDisplayMode(w, rc, 1024, 768, 2, 32);
     ASSERT_TRUE(rc->back_buffer && rc->device && rc->viewport);
-    EXPECT_NE(rc->back_buffer.get(), old_back);
+    EXPECT_NE(rc->back_buffer.get(), old_back.get());
     EXPECT_EQ(rc->back_buffer->width, 1024);
     EXPECT_EQ(rc->back_buffer->format, dd::PixelFormat::Xrgb8888);
     EXPECT_EQ(rc->device->target.get(), rc->back_buffer.get());
