@@ -62,11 +62,11 @@ wait_size() {
 shot() {
   import -window root "$OUT/$1.png" || fail "screenshot $1 failed"
 }
-# Takes screenshot $1 until the command after it succeeds (about 10 s at most).
+# Takes screenshot $1 until the command after it succeeds (at most $TRIES times).
 shot_until() {
   local name="$1"
   shift
-  for _ in $(seq 100); do
+  for _ in $(seq "${TRIES:-100}"); do
     shot "$name"
     "$@" && return 0
     sleep 0.1
@@ -86,6 +86,21 @@ changed() {  # shot1 shot2 w h x y
 }
 click() {
   xdotool mousemove --sync "$1" "$2" click 1
+}
+# Clicks at (x, y), then takes screenshot $3 until the command after it succeeds; a click
+# that a busy machine let pass unseen is repeated, three times at most.
+click_until() {  # x y shot command...
+  local x="$1" y="$2"
+  shift 2
+  for _ in 1 2 3; do
+    click "$x" "$y"
+    TRIES=25 shot_until "$@" && return 0
+  done
+  return 1
+}
+size_is() {  # w h
+  geometry
+  [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]
 }
 # Runs of positions along one axis of a rectangle of a screenshot where some pixel stands
 # out from the colour at (bx, by) (by more than 60 levels in a channel: menus let the
@@ -157,25 +172,22 @@ opened() {  # shot1 shot2 w h x y: more than 1000 pixels changed there
 }
 read -r VIEW_LEFT VIEW_X < <(bar_label start 800 3) || exit 1
 VIEW_LEFT=$((VIEW_LEFT - 8))   # the menu hangs from the label's frame, a little left of its text
-click "$VIEW_X" $((Y + 10))
-shot_until view_menu opened start view_menu 200 280 $((VIEW_X - 10)) $((Y + 22)) ||
+click_until "$VIEW_X" $((Y + 10)) view_menu opened start view_menu 200 280 $((VIEW_X - 10)) $((Y + 22)) ||
   fail "the View menu did not open ($(changed start view_menu 200 280 $((VIEW_X - 10)) $((Y + 22))) pixels changed)"
 
 # 640x480 from the menu (its tenth entry): the window and the picture follow the mode.
 ENTRY_Y=$(menu_entry_y view_menu "$VIEW_LEFT" 10) || exit 1
-click $((VIEW_LEFT + 20)) "$ENTRY_Y"
-wait_size 640 480
+click_until $((VIEW_LEFT + 20)) "$ENTRY_Y" small size_is 640 480 || wait_size 640 480
 shot_until small drawn small 640 480 || fail "drawn area is $(drawn_size small) after 640x480"
 
 # Help > About mrvx (the sixth label, its fourth entry) opens the About box in the middle
 # of the screen.
 read -r HELP_LEFT HELP_X < <(bar_label small 640 6) || exit 1
 HELP_LEFT=$((HELP_LEFT - 8))
-click "$HELP_X" $((Y + 10))
-shot_until help_menu opened small help_menu 200 100 $((HELP_LEFT)) $((Y + 22)) || fail "the Help menu did not open"
+click_until "$HELP_X" $((Y + 10)) help_menu opened small help_menu 200 100 $((HELP_LEFT)) $((Y + 22)) ||
+  fail "the Help menu did not open"
 ENTRY_Y=$(menu_entry_y help_menu "$HELP_LEFT" 4) || exit 1
-click $((HELP_LEFT + 20)) "$ENTRY_Y"
-shot_until about opened small about 300 200 $((X + 170)) $((Y + 130)) ||
+click_until $((HELP_LEFT + 20)) "$ENTRY_Y" about opened small about 300 200 $((X + 170)) $((Y + 130)) ||
   fail "the About box did not open ($(changed small about 300 200 $((X + 170)) $((Y + 130))) pixels changed)"
 # Controls sit at their template places: 200 x 110 dialog units centred in 640 x 480,
 # 4 x 8 units to a 6 x 13 pixel cell; Ok covers (140, 88) to (190, 102).
@@ -184,8 +196,7 @@ closed() {
   n=$(changed small about_closed 300 200 $((X + 170)) $((Y + 130)))
   [ "${n%.*}" -lt 200 ]
 }
-click $((X + 170 + (140 + 25) * 6 / 4)) $((Y + 150 + (88 + 7) * 13 / 8))
-shot_until about_closed closed ||
+click_until $((X + 170 + (140 + 25) * 6 / 4)) $((Y + 150 + (88 + 7) * 13 / 8)) about_closed closed ||
   fail "the About box did not close ($(changed small about_closed 300 200 $((X + 170)) $((Y + 130))) pixels changed)"
 
 # Closing the window ends the program without a question.
