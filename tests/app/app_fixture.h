@@ -11,6 +11,7 @@
 #include "platform/sys/sys.h"
 #include "platform/ui/ui.h"
 #include "resources/resources.h"
+#include "support/script_check.h"
 
 class AppTest : public ::testing::Test {
 protected:
@@ -32,6 +33,7 @@ protected:
         sys::ConfigDir();
     }
     void TearDown() override {
+        ExpectScriptFollowed();
         ui::ResetAll();
         std::filesystem::remove_all(root);
     }

@@ -39,6 +39,7 @@ protected:
 struct Command {
     const char* name;
     uint32_t number;
+    const char* opens = nullptr;   // the dialog a built command answers with, closed by OK
 };
 
 TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
@@ -48,10 +49,12 @@ TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
+        headless::QueuePress("MESSAGE", ui::IdOk);
         Post(c.number);
         EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{kNotAvailable}) << c.name;
         ASSERT_EQ(headless::Dialogs().size(), 1u) << c.name;
         EXPECT_EQ(headless::Dialogs()[0].name, "MESSAGE") << c.name;   // the OK box
+        headless::QueuePress("MESSAGE", ui::IdOk);
         EXPECT_EQ(CommandNotAvailable(c.number), 1) << c.name;
     }
     EXPECT_EQ(ui::FindDialogTemplate("MESSAGE")->caption, "Morvalendrix");
@@ -63,6 +66,7 @@ TEST_F(CommandsTest, KeysOfCommandsNotBuiltYetSaySoToo) {
     // Escape is the second key of Full Screen; Q adds a key.
     for (int key : {int(ui::KeyEscape), int('Q')}) {
         headless::ClearRecords();
+        headless::QueuePress("MESSAGE", ui::IdOk);
         ui::Message m{window, ui::MsgKeyDown, uintptr_t(key), 1, 0};
         EXPECT_TRUE(ui::TranslateAccelerator(window, keys, m)) << key;
         Drain();
@@ -72,13 +76,14 @@ TEST_F(CommandsTest, KeysOfCommandsNotBuiltYetSaySoToo) {
 
 TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
     const Command cases[] = {
-        {"About", 1}, {"800x600", 40036}, {"16-Bit Color", 40065}, {"Object Properties", 40021},
-        {"Clone", 101}, {"Load Object", 40045}, {"Set Object Quality", 1219}, {"Directional", 301},
-        {"Grid On/Off", 40074},
+        {"About", 1, "AboutBox"}, {"800x600", 40036}, {"16-Bit Color", 40065},
+        {"Object Properties", 40021, "MESSAGE"}, {"Clone", 101, "MESSAGE"}, {"Load Object", 40045},
+        {"Set Object Quality", 1219}, {"Directional", 301, "MESSAGE"}, {"Grid On/Off", 40074},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
         if (c.number == 40045) headless::QueueCancelFile();   // Load Object asks for a file
+        if (c.opens) headless::QueuePress(c.opens, ui::IdOk);
         Post(c.number);
         for (const std::string& text : headless::MessageTexts()) EXPECT_NE(text, kNotAvailable) << c.name;
         EXPECT_EQ(CommandNotAvailable(c.number), 0) << c.name;
@@ -86,10 +91,12 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
     }
     // They do their own work: the About box opens, a missing selection is reported.
     headless::ClearRecords();
+    headless::QueuePress("AboutBox", ui::IdOk);
     Post(1);
     ASSERT_EQ(headless::Dialogs().size(), 1u);
     EXPECT_EQ(headless::Dialogs()[0].name, "AboutBox");
     headless::ClearRecords();
+    headless::QueuePress("MESSAGE", ui::IdOk);
     Post(40021);
     EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{"Object not selected!\r\n"});
     // Numbers no menu item carries are ignored without a word.

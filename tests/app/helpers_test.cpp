@@ -6,12 +6,13 @@
 namespace fs = std::filesystem;
 
 TEST_F(AppTest, ShowMessageKindsAndResults) {
-    headless::QueuePress(ui::IdOk);
+    headless::QueuePress("MESSAGE", ui::IdOk);
     EXPECT_EQ(ShowMessage(0, "Can`t set %dx%dx%d", 640, 480, 32), 1);
-    headless::QueuePress(ui::IdOk);
+    headless::QueuePress("MESSAGE2", ui::IdOk);
     EXPECT_EQ(ShowMessage(1, "Delete %s ?", "cube"), 1);
-    headless::QueuePress(ui::IdCancel);
+    headless::QueuePress("MESSAGE2", ui::IdCancel);
     EXPECT_EQ(ShowMessage(1, "Delete %s ?", "cube"), 0);
+    headless::QueueNoAnswer("MESSAGE2");
     EXPECT_EQ(ShowMessage(1, "Unanswered"), 0);   // Escape
     EXPECT_EQ(ShowMessage(7, "never shown"), 0);
 
@@ -29,6 +30,7 @@ TEST_F(AppTest, ShowMessageBoundsLongTextsAndStopsADrag) {
     DragTimer = ui::SetTimer(10, Tick::Proc);
     SavedCursor = ui::Cursor::Cross;
     std::string longest(1000, 'w');
+    headless::QueuePress("MESSAGE", ui::IdOk);
     ShowMessage(0, "%s", longest.c_str());
     ASSERT_EQ(headless::MessageTexts().size(), 1u);
     EXPECT_EQ(headless::MessageTexts()[0], std::string(297, 'w') + "\r\n");
@@ -44,6 +46,7 @@ TEST_F(AppTest, MessageBoxIsSizedToItsText) {
     for (const char* name : {"MESSAGE", "MESSAGE2"}) {
         headless::ClearRecords();
         int kind = std::string(name) == "MESSAGE" ? 0 : 1;
+        for (int i = 0; i < 3; ++i) headless::QueuePress(name, ui::IdOk);
         ShowMessage(kind, "Short");
         ShowMessage(kind, "%s", three_lines.c_str());
         ShowMessage(kind, "%s", many_lines.c_str());

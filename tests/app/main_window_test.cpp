@@ -91,6 +91,7 @@ TEST_F(MainWindowTest, ModeSwitchFallsBackToSixteenBitsThenToSixForty) {
         ui::Window w = Start();
         headless::ClearRecords();
         for (const dd::DisplayMode& m : c.refused) dd::RefuseMode(m.width, m.height, m.bits);
+        for (size_t i = 0; i < c.want_messages.size(); ++i) headless::QueuePress("MESSAGE", ui::IdOk);
         SetDisplayMode(w, Context(w), c.width, c.height, 2, c.depth);
         EXPECT_EQ(DisplayWidth, c.want_width);
         EXPECT_EQ(DisplayHeight, c.want_height);
@@ -195,7 +196,7 @@ TEST_F(MainWindowTest, ViewMenuCommandsSwitchTheMode) {
 
 TEST_F(MainWindowTest, AboutBoxShowsVersionAndClosesWithOk) {
     ui::Window w = Start();
-    headless::QueuePress(ui::IdOk);
+    headless::QueuePress("AboutBox", ui::IdOk);
     ui::SendMessage(w, ui::MsgCommand, ui::MakeWParam(1, 0));
     ASSERT_EQ(headless::Dialogs().size(), 1u);
     const headless::DialogRecord& about = headless::Dialogs()[0];
@@ -210,10 +211,10 @@ TEST_F(MainWindowTest, AboutBoxShowsVersionAndClosesWithOk) {
 
 TEST_F(MainWindowTest, ExitAsksFirst) {
     ui::Window w = Start();
-    headless::QueuePress(ui::IdCancel);
+    headless::QueuePress("MESSAGE2", ui::IdCancel);
     ui::SendMessage(w, ui::MsgCommand, ui::MakeWParam(5, 0));
     EXPECT_EQ(QuitRequested, 0);
-    headless::QueuePress(ui::IdOk);
+    headless::QueuePress("MESSAGE2", ui::IdOk);
     ui::SendMessage(w, ui::MsgCommand, ui::MakeWParam(5, 0));
     EXPECT_EQ(QuitRequested, 1);
     EXPECT_EQ(headless::MessageTexts(),

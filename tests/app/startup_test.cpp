@@ -1,8 +1,10 @@
 // Run modes, runtime-size detection, the main loop's end and the private temp directory.
 #include <sys/stat.h>
+#include <cstring>
 #include "app_fixture.h"
 #include "platform/sys/sys.h"
 #include "editor/editor.h"
+#include "persist/persist.h"
 #include "render/render.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +68,8 @@ TEST_F(StartupTest, StampedRuntimeIsAPackageOnlyWithAppendedData) {
 TEST_F(StartupTest, EmptyRuntimeFileWarnsTwiceAndStaysTheEditor) {
     Write(root / "bin" / "mrvx", "");
     OwnExePath = Runtime("other");
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueuePress("MESSAGE", ui::IdOk);
     DetectRuntimeSize();
     EXPECT_EQ(headless::MessageTexts(),
               (std::vector<std::string>{"Error #34BC-45A HD is Damaged !!! \r\n",
@@ -127,20 +131,33 @@ TEST_F(StartupTest, QuitSwitchesEndAtOnceWithoutAWindow) {
 
 TEST_F(StartupTest, SaverSwitchOnAPackageShowsOnlyTheSetupDialog) {
     std::string exe = Package("stars.scr");
-    headless::QueuePress(ui::IdOk);
+    // The package cannot be read by this version yet, which it says before the dialog.
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueuePress("SSETUP", ui::IdOk);
     EXPECT_EQ(WinMain(exe, "/c", 1), 0);
     std::vector<std::string> shown;
     for (const auto& d : headless::Dialogs()) shown.push_back(d.name);
-    // The package cannot be read by this version yet, which it says before the dialog.
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), "SSETUP");
+    EXPECT_EQ(shown, (std::vector<std::string>{"MESSAGE", "SSETUP"}));
+    EXPECT_EQ(headless::MessageTexts(),
+              std::vector<std::string>{"Can not play the package " + exe + ": this version cannot read packages yet.\r\n"});
+    ASSERT_EQ(headless::Dialogs().size(), 2u);
+    EXPECT_FALSE(headless::Dialogs()[1].unanswered);   // the setup dialog took its OK
     EXPECT_EQ(MainWindow, 0u);
     EXPECT_TRUE(fs::exists(Config("stars.ini")));
     EXPECT_FALSE(fs::exists(TempDir));
 }
 
 TEST_F(StartupTest, QuotedPathWithSpacesOpensTheWholeFile) {
-    std::string scene = Write(root / "My Scenes" / "a b.scn", "scene");
+    // A real scene file, as the program writes one from its empty tables.
+    const std::vector<uint8_t> body = BuildSceneBody(SceneRecords{});
+    const std::vector<uint8_t> stream = CompressZeroRuns(body.data(), body.size());
+    SceneHeader header{};
+    std::memcpy(header.Title, SCENE_TITLE, std::strlen(SCENE_TITLE));
+    header.Version = 0.9f;
+    header.BodyLength = uint32_t(body.size());
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(stream.begin(), stream.end());
+    std::string scene = Write(root / "My Scenes" / "a b.scn", bytes);
     char* argv[] = {(char*)"mrvx", (char*)scene.c_str()};
     EXPECT_EQ(JoinArguments(2, argv), scene);
     std::string first = (root / "My Scenes" / "a").string();
@@ -151,6 +168,9 @@ TEST_F(StartupTest, QuotedPathWithSpacesOpensTheWholeFile) {
     EXPECT_EQ(CommandArgument, scene);
     EXPECT_EQ(PackageMode, 0);
     EXPECT_TRUE(fs::exists(Config("mrvxset.ini")));
+    // The scene was read as a scene: no complaint, and it is the scene of the editor.
+    EXPECT_TRUE(headless::MessageTexts().empty());
+    EXPECT_EQ(SceneFilePath, scene);
 }
 
 TEST_F(StartupTest, MissingFileExitsSilently) {
@@ -176,7 +196,11 @@ TEST_F(StartupTest, EditorRunsItsLoopAndShutsDownInOrder) {
 }
 
 TEST_F(StartupTest, PackageStartsAsPlayer) {
+    // This version says it cannot read the package yet, and plays on.
+    headless::QueuePress("MESSAGE", ui::IdOk);
     EXPECT_EQ(Run(Package("show.scr"), "/s"), 0);
+    ASSERT_EQ(headless::MessageTexts().size(), 1u);
+    EXPECT_NE(headless::MessageTexts()[0].find("this version cannot read packages yet"), std::string::npos);
     EXPECT_EQ(PackageMode, 1);
     EXPECT_EQ(PlayMode, 1);
     EXPECT_TRUE(fs::exists(Config("show.ini")));

@@ -35,12 +35,23 @@ TEST_F(ObjectsTest, GenerateNormalsTurnsDegreesIntoACreaseAngleWith6_14) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.angle) + " " + std::to_string(c.fold));
         FocusFrame = Hinge(context.scene.get(), c.fold);
-        if (std::strcmp(c.angle, "45") != 0) headless::QueueSetText(1097, c.angle);
-        headless::QueuePress(ui::IdOk);
+        if (std::strcmp(c.angle, "45") != 0) headless::QueueSetText("GENNORM", 1097, c.angle);
+        headless::QueuePress("GENNORM", ui::IdOk);
         EXPECT_EQ(ObjectCommand(0, 40124), 1);
-        EXPECT_EQ(headless::Dialogs().back().texts.at(1097), "45");
+        EXPECT_EQ(LastDialog().texts.at(1097), "45");
         EXPECT_EQ(SharedEdgeIsSmooth(GetMeshBuilder(FocusFrame.get())), c.smooth);
     }
+}
+
+TEST_F(ObjectsTest, CancelledNormalsLeaveTheMeshAlone) {
+    FocusFrame = Hinge(context.scene.get(), 0.5f);
+    headless::QueueSetText("GENNORM", 1097, "90");
+    headless::QueuePress("GENNORM", ui::IdCancel);
+    EXPECT_EQ(ObjectCommand(0, 40124), 1);
+    EXPECT_EQ(LastDialog().name, "GENNORM");
+    rm::MeshBuilder* mb = GetMeshBuilder(FocusFrame.get());
+    EXPECT_TRUE(mb->normals.empty());
+    for (const rm::Face& f : mb->faces) EXPECT_TRUE(f.normals.empty());
 }
 
 TEST_F(ObjectsTest, RotationsOfObjectsAndLightsGoToTheirOwnTables) {
@@ -58,13 +69,13 @@ TEST_F(ObjectsTest, RotationsOfObjectsAndLightsGoToTheirOwnTables) {
     for (const Case& c : cases) {
         SelectedFrame = c.frame;
         const SpinRecord untouched = ObjectRotation[3];
-        headless::QueueSetText(1045, "0");
-        headless::QueueSetText(1046, "1");
-        headless::QueueSetText(1047, "0");
-        headless::QueueSetText(1048, "30");
-        headless::QueuePress(ui::IdOk);
+        headless::QueueSetText("ROTATE", 1045, "0");
+        headless::QueueSetText("ROTATE", 1046, "1");
+        headless::QueueSetText("ROTATE", 1047, "0");
+        headless::QueueSetText("ROTATE", 1048, "30");
+        headless::QueuePress("ROTATE", ui::IdOk);
         EXPECT_EQ(ObjectCommand(0, 40022), 1);
-        EXPECT_EQ(headless::Dialogs().back().texts.at(1048), c.shown_speed);
+        EXPECT_EQ(LastDialog().texts.at(1048), c.shown_speed);
         EXPECT_EQ(c.table->Speed, 30);
         EXPECT_EQ(c.table->AxisY, 1);
         EXPECT_EQ(c.table->AxisX, 0);
@@ -76,6 +87,23 @@ TEST_F(ObjectsTest, RotationsOfObjectsAndLightsGoToTheirOwnTables) {
             EXPECT_EQ(std::memcmp(&ObjectRotation[3], &untouched, sizeof untouched), 0);
         }
     }
+    // Cancel keeps the record and the spin, whatever was typed.
+    SelectedFrame = ObjectFrame[1];
+    const SpinRecord before = ObjectRotation[1];
+    rm::Vector axis_before;
+    float angle_before = 0;
+    ObjectFrame[1]->GetRotation(ObjectFrame[1].get(), axis_before, angle_before);
+    headless::QueueSetText("ROTATE", 1045, "1");
+    headless::QueueSetText("ROTATE", 1048, "90");
+    headless::QueuePress("ROTATE", ui::IdCancel);
+    EXPECT_EQ(ObjectCommand(0, 40022), 1);
+    EXPECT_EQ(LastDialog().name, "ROTATE");
+    EXPECT_EQ(std::memcmp(&ObjectRotation[1], &before, sizeof before), 0);
+    rm::Vector axis;
+    float angle = 0;
+    ObjectFrame[1]->GetRotation(ObjectFrame[1].get(), axis, angle);
+    EXPECT_EQ(angle, angle_before);
+    EXPECT_EQ(axis.x, axis_before.x);
     // A frame that is neither object nor light opens nothing.
     SelectedFrame = rm::CreateFrame(context.scene.get());
     const size_t shown = headless::Dialogs().size();
@@ -88,22 +116,49 @@ TEST_F(ObjectsTest, RenderingQualityShowsAndStoresTheChoice) {
     ObjectParams[1].Shading = 2;
     ObjectParams[1].Fill = 1;
     SelectedFrame = ObjectFrame[1];
-    headless::QueueCheck(1220, true);
-    headless::QueueCheck(1223, true);
-    headless::QueuePress(ui::IdOk);
+    headless::QueueCheck("SETREND", 1220, true);
+    headless::QueueCheck("SETREND", 1223, true);
+    headless::QueuePress("SETREND", ui::IdOk);
     ObjectCommand(0, 1219);
     EXPECT_EQ(ObjectParams[1].Shading, 1);
     EXPECT_EQ(ObjectParams[1].Fill, 2);
     EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetQuality(), uint32_t(rm::ShadeFlat | rm::LightOn | rm::FillPoints));
-    // Cancel stores nothing.
-    headless::QueueCheck(1222, true);
-    headless::QueuePress(ui::IdCancel);
+    // Cancel stores nothing, though other choices were ticked.
+    headless::QueueCheck("SETREND", 1222, true);
+    headless::QueueCheck("SETREND", 1225, true);
+    headless::QueuePress("SETREND", ui::IdCancel);
+    const size_t shown = headless::Dialogs().size();
     ObjectCommand(0, 1219);
+    ASSERT_EQ(headless::Dialogs().size(), shown + 1);
+    EXPECT_EQ(LastDialog().name, "SETREND");
+    EXPECT_FALSE(LastDialog().unanswered);
     EXPECT_EQ(ObjectParams[1].Shading, 1);
+    EXPECT_EQ(ObjectParams[1].Fill, 2);
+    EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetQuality(), uint32_t(rm::ShadeFlat | rm::LightOn | rm::FillPoints));
     // A fill outside the choices leaves the mesh alone.
     ObjectParams[1].Fill = 7;
     ApplyObjectQuality(1);
     EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetQuality(), uint32_t(rm::ShadeFlat | rm::LightOn | rm::FillPoints));
+}
+
+TEST_F(ObjectsTest, RenderingQualityOpensOnTheStoredChoice) {
+    ASSERT_EQ(Load(WriteCube()), 1);
+    SelectedFrame = ObjectFrame[1];
+    struct Case {
+        float shading, fill;
+        int shading_button, fill_button;
+    } cases[] = {{0, 0, 1221, 1225}, {1, 2, 1220, 1223}, {2, 1, 1222, 1224}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shading) + " " + std::to_string(c.fill));
+        ObjectParams[1].Shading = c.shading;
+        ObjectParams[1].Fill = c.fill;
+        headless::QueuePress("SETREND", ui::IdCancel);
+        ObjectCommand(0, 1219);
+        const headless::DialogRecord rec = LastDialog();
+        ASSERT_EQ(rec.name, "SETREND");
+        for (int id : {1220, 1221, 1222}) EXPECT_EQ(rec.checks.at(id), id == c.shading_button) << id;
+        for (int id : {1223, 1224, 1225}) EXPECT_EQ(rec.checks.at(id), id == c.fill_button) << id;
+    }
 }
 
 TEST_F(ObjectsTest, AlphaFieldOfTheColourChooser) {
@@ -114,7 +169,7 @@ TEST_F(ObjectsTest, AlphaFieldOfTheColourChooser) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed ? c.typed : "(untouched)");
         uint32_t color = 0x40102030;
-        if (c.typed) headless::QueueSetText(714, c.typed);
+        if (c.typed) headless::QueueSetText("ViewerChooseColor", 714, c.typed);
         headless::QueueColor(0x00332211);   // blue 0x33, green 0x22, red 0x11
         EXPECT_EQ(ChooseColorWithAlpha(0, &color), 1);
         EXPECT_EQ(color, c.alpha << 24 | 0x112233u);
@@ -147,10 +202,10 @@ protected:
 TEST_F(PropertiesTest, UseWithoutChangesKeepsEveryField) {
     const ObjectParamsRecord params = ObjectParams[1];
     const SpinRecord spin = ObjectRotation[1];
-    headless::QueuePress(ui::IdOk);
+    headless::QueuePress("WRAP", ui::IdOk);
     EXPECT_EQ(ObjectCommand(0, 40021), 1);
-    EXPECT_EQ(headless::Dialogs().back().name, "WRAP");
-    EXPECT_FALSE(headless::Dialogs().back().unanswered);
+    EXPECT_EQ(LastDialog().name, "WRAP");
+    EXPECT_FALSE(LastDialog().unanswered);
     EXPECT_EQ(std::memcmp(&ObjectParams[1], &params, sizeof params), 0);
     EXPECT_EQ(std::memcmp(&ObjectRotation[1], &spin, sizeof spin), 0);
     EXPECT_STREQ(ObjectTextureName[1], texture.c_str());
@@ -161,10 +216,71 @@ TEST_F(PropertiesTest, UseWithoutChangesKeepsEveryField) {
     EXPECT_EQ(t->At(0, 0), 0xFF804020u);
 }
 
-TEST_F(PropertiesTest, ShownValues) {
-    headless::QueuePress(ui::IdCancel);
+TEST_F(PropertiesTest, CancelKeepsEveryTableTheColourAndTheMaterial) {
+    rm::Frame* frame = ObjectFrame[1].get();
+    SetObjectMaterial(frame, 10, 20, 30, 40, 50, 60, 7);
+    const ObjectParamsRecord params = ObjectParams[1];
+    const SpinRecord spin = ObjectRotation[1];
+    const uint32_t color = GetFirstFaceColor(frame);
+    headless::QueueSetText("WRAP", 1044, "4");
+    headless::QueueCheck("WRAP", 1042, true);
+    headless::QueueCheck("WRAP", 1005, false);
+    headless::QueueSetText("WRAP", 1155, "99");
+    headless::QueueSetText("WRAP", 1025, "/elsewhere/other.bmp");
+    headless::QueueSetText("WRAP", 1097, "40");
+    headless::QueuePress("WRAP", 1149);   // object colour
+    headless::QueueColor(0x000000FF);
+    headless::QueuePress("WRAP", 1146);   // emissive
+    headless::QueueColor(0x0000FF00);
+    headless::QueuePress("WRAP", ui::IdCancel);
     ObjectCommand(0, 40021);
-    const auto& texts = headless::Dialogs().back().texts;
+    EXPECT_EQ(LastDialog().name, "WRAP");
+    EXPECT_EQ(std::memcmp(&ObjectParams[1], &params, sizeof params), 0);
+    EXPECT_EQ(std::memcmp(&ObjectRotation[1], &spin, sizeof spin), 0);
+    EXPECT_STREQ(ObjectTextureName[1], texture.c_str());
+    EXPECT_EQ(GetFirstFaceColor(frame), color);
+    const MaterialSettings m = GetObjectMaterial(frame);
+    EXPECT_NEAR(m.EmissiveG, 20, 1e-3);
+    EXPECT_EQ(m.Power, 7);
+    EXPECT_FALSE(GetMeshBuilder(frame)->GetFace(0)->texture);
+}
+
+TEST_F(PropertiesTest, EmissiveAndSpecularButtonsEachChooseTheirOwnColour) {
+    rm::Frame* frame = ObjectFrame[1].get();
+    struct Case {
+        int button;
+        bool emissive;
+    } cases[] = {{1146, true}, {1147, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        SetObjectMaterial(frame, 51, 102, 153, 204, 0, 255, 7);
+        headless::ClearRecords();
+        headless::QueuePress("WRAP", c.button);
+        headless::QueueColor(0x00332211);   // red 0x11, green 0x22, blue 0x33
+        headless::QueuePress("WRAP", ui::IdOk);
+        ObjectCommand(0, 40021);
+        // The chooser starts from the colour the button changes.
+        ASSERT_EQ(headless::ColorChoosers().size(), 1u);
+        EXPECT_EQ(headless::ColorChoosers()[0].request.initial, c.emissive ? 0x00996633u : 0x00FF00CCu);
+        const MaterialSettings m = GetObjectMaterial(frame);
+        const float changed[3] = {0x11, 0x22, 0x33};
+        const float emissive[3] = {51, 102, 153}, specular[3] = {204, 0, 255};
+        const float* want_e = c.emissive ? changed : emissive;
+        const float* want_s = c.emissive ? specular : changed;
+        EXPECT_NEAR(m.EmissiveR, want_e[0], 1e-3);
+        EXPECT_NEAR(m.EmissiveG, want_e[1], 1e-3);
+        EXPECT_NEAR(m.EmissiveB, want_e[2], 1e-3);
+        EXPECT_NEAR(m.SpecularR, want_s[0], 1e-3);
+        EXPECT_NEAR(m.SpecularG, want_s[1], 1e-3);
+        EXPECT_NEAR(m.SpecularB, want_s[2], 1e-3);
+        EXPECT_EQ(m.Power, 7);
+    }
+}
+
+TEST_F(PropertiesTest, ShownValues) {
+    headless::QueuePress("WRAP", ui::IdCancel);
+    ObjectCommand(0, 40021);
+    const auto texts = LastDialog().texts;
     EXPECT_EQ(texts.at(1044), "2.000");
     EXPECT_EQ(texts.at(1046), "0.333");
     EXPECT_EQ(texts.at(1065), "4279246848");
@@ -174,15 +290,15 @@ TEST_F(PropertiesTest, ShownValues) {
 }
 
 TEST_F(PropertiesTest, EditsReachTheTables) {
-    headless::QueueSetText(1044, "4");
-    headless::QueueCheck(1042, true);            // Sphere
-    headless::QueueCheck(1005, false);           // no transparent colour
-    headless::QueueSetText(1154, "1");            // rotation about z
-    headless::QueueSetText(1097, "12.5");
-    headless::QueuePress(1149);                   // object colour
-    headless::QueueSetText(714, "128");
-    headless::QueueColor(0x000000FF);             // red
-    headless::QueuePress(ui::IdOk);
+    headless::QueueSetText("WRAP", 1044, "4");
+    headless::QueueCheck("WRAP", 1042, true);            // Sphere
+    headless::QueueCheck("WRAP", 1005, false);           // no transparent colour
+    headless::QueueSetText("WRAP", 1154, "1");            // rotation about z
+    headless::QueueSetText("WRAP", 1097, "12.5");
+    headless::QueuePress("WRAP", 1149);                   // object colour
+    headless::QueueSetText("ViewerChooseColor", 714, "128");
+    headless::QueueColor(0x000000FF);                     // red
+    headless::QueuePress("WRAP", ui::IdOk);
     ObjectCommand(0, 40021);
     EXPECT_EQ(ObjectParams[1].TileU, 4);
     EXPECT_EQ(ObjectParams[1].WrapMethod, WRAP_SPHERE);
@@ -193,10 +309,10 @@ TEST_F(PropertiesTest, EditsReachTheTables) {
 }
 
 TEST_F(PropertiesTest, TransparentColourKeepsRedGreenAndBlueExactly) {
-    headless::QueuePress(1066);
-    headless::QueueSetText(714, "255");
+    headless::QueuePress("WRAP", 1066);
+    headless::QueueSetText("ViewerChooseColor", 714, "255");
     headless::QueueColor(0x00FF0000);   // blue
-    headless::QueuePress(ui::IdOk);
+    headless::QueuePress("WRAP", ui::IdOk);
     ObjectCommand(0, 40021);
     EXPECT_EQ(ObjectParams[1].TransparentColor, 255.0f);
     // The stored key makes the blue texels transparent.
@@ -210,8 +326,8 @@ TEST_F(PropertiesTest, TransparentColourKeepsRedGreenAndBlueExactly) {
 TEST_F(PropertiesTest, UncheckingTextureSettingsTakesTheTextureOff) {
     ApplyObjectTexture();
     ASSERT_TRUE(GetMeshBuilder(ObjectFrame[1].get())->GetFace(0)->texture);
-    headless::QueueCheck(1151, false);
-    headless::QueuePress(ui::IdOk);
+    headless::QueueCheck("WRAP", 1151, false);
+    headless::QueuePress("WRAP", ui::IdOk);
     ObjectCommand(0, 40021);
     EXPECT_EQ(ObjectParams[1].TextureOff, 1);
     EXPECT_FALSE(GetMeshBuilder(ObjectFrame[1].get())->GetFace(0)->texture);
@@ -220,13 +336,13 @@ TEST_F(PropertiesTest, UncheckingTextureSettingsTakesTheTextureOff) {
 TEST_F(PropertiesTest, TextureChoosersAndPreviews) {
     // Cancelling keeps the field; a chosen file replaces it; "Show" opens the preview.
     const std::string other = WritePicture("other.bmp", 4, 2);
-    headless::QueuePress(1008);
+    headless::QueuePress("WRAP", 1008);
     headless::QueueCancelFile();
-    headless::QueuePress(1009);
+    headless::QueuePress("WRAP", 1009);
     headless::QueueFile(other);
-    headless::QueuePress(1086);
-    headless::QueuePress(ui::IdCancel);   // closes the preview
-    headless::QueuePress(ui::IdOk);
+    headless::QueuePress("WRAP", 1086);
+    headless::QueuePress("PIC", ui::IdCancel);   // closes the preview
+    headless::QueuePress("WRAP", ui::IdOk);
     ObjectCommand(0, 40021);
     EXPECT_STREQ(ObjectTextureName[1], texture.c_str());
     EXPECT_STREQ(ObjectAlphaTextureName[1], other.c_str());
@@ -276,9 +392,9 @@ TEST_F(PropertiesTest, ShowPutsThePictureIntoThePreviewAtItsSize) {
     ui::FrontEnd peeking = *g_script;
     peeking.modal_step = PeekAtPreview;
     ui::SetFrontEnd(&peeking);
-    headless::QueuePress(1086);
-    headless::QueuePress(ui::IdCancel);   // closes the preview
-    headless::QueuePress(ui::IdCancel);
+    headless::QueuePress("WRAP", 1086);
+    headless::QueuePress("PIC", ui::IdCancel);   // closes the preview
+    headless::QueuePress("WRAP", ui::IdCancel);
     ObjectCommand(0, 40021);
     ui::SetFrontEnd(g_script);
 
@@ -325,8 +441,8 @@ TEST_F(PropertiesTest, ThePreviewHasACaptionAndItsCloseBoxClosesIt) {
     ui::FrontEnd closing = *g_script;
     closing.modal_step = CloseThePreview;
     ui::SetFrontEnd(&closing);
-    headless::QueuePress(1086);
-    headless::QueuePress(ui::IdCancel);
+    headless::QueuePress("WRAP", 1086);
+    headless::QueuePress("WRAP", ui::IdCancel);
     ObjectCommand(0, 40021);
     ui::SetFrontEnd(g_script);
 
@@ -338,13 +454,14 @@ TEST_F(PropertiesTest, ThePreviewHasACaptionAndItsCloseBoxClosesIt) {
 
 TEST_F(PropertiesTest, MissingFilesAreReported) {
     std::strcpy(ObjectTextureName[1], "/nowhere/gone.bmp");
-    headless::QueueSetText(1026, "/nowhere/alpha.bmp");
-    headless::QueuePress(1087);
-    headless::QueuePress(ui::IdOk);   // each message box is closed
-    headless::QueuePress(1086);
-    headless::QueuePress(ui::IdOk);
-    headless::QueuePress(ui::IdOk);   // "Use": the texture fails
-    headless::QueuePress(ui::IdOk);
+    headless::QueueSetText("WRAP", 1026, "/nowhere/alpha.bmp");
+    headless::QueuePress("WRAP", 1087);
+    headless::QueuePress("MESSAGE", ui::IdOk);   // each message box is closed
+    headless::QueuePress("WRAP", 1086);
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueuePress("WRAP", ui::IdOk);   // "Use": the texture fails
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueueNoAnswer("WRAP");
     ObjectCommand(0, 40021);
     EXPECT_EQ(headless::MessageTexts(),
               (std::vector<std::string>{"Alpha Texture file not found!!! /nowhere/alpha.bmp \r\n",
@@ -369,11 +486,11 @@ TEST_F(PropertiesTest, AnUnreadableTextureIsReportedOnceInTheAlphaBranch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alpha_channel ? "alpha channel" : "transparent colour");
         headless::ClearRecords();
-        headless::QueueCheck(1079, c.alpha_channel);
-        headless::QueueCheck(1077, true);   // alpha from the texture itself
-        headless::QueuePress(ui::IdOk);     // "Use": the texture fails
-        for (size_t i = 0; i < c.messages.size(); ++i) headless::QueuePress(ui::IdOk);
-        headless::QueuePress(ui::IdCancel);
+        headless::QueueCheck("WRAP", 1079, c.alpha_channel);
+        headless::QueueCheck("WRAP", 1077, true);   // alpha from the texture itself
+        headless::QueuePress("WRAP", ui::IdOk);     // "Use": the texture fails
+        for (size_t i = 0; i < c.messages.size(); ++i) headless::QueuePress("MESSAGE", ui::IdOk);
+        headless::QueuePress("WRAP", ui::IdCancel);
         ObjectCommand(0, 40021);
         EXPECT_EQ(headless::MessageTexts(), c.messages);
         // The failed "Use" kept the dialog open; Cancel closed it.
@@ -388,18 +505,19 @@ TEST_F(PropertiesTest, SwapWithReplacesTheMeshOrKeepsItWhenTheFileFails) {
     WriteText(dir + "tri.x", "xof 0302txt 0032\nMesh t { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
     WriteText(dir + "bad.x", "xof 0302txt 0032\nMesh t { 3; 0;0;0;");
     ObjectSizeSteps[1] = 3;
-    headless::QueuePress(1196);
+    headless::QueuePress("WRAP", 1196);
     headless::QueueFile(dir + "bad.x");
-    headless::QueuePress(ui::IdCancel);
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueuePress("WRAP", ui::IdCancel);
     ObjectCommand(0, 40021);
     EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetFaceCount(), 6u);
     EXPECT_EQ(ObjectSizeSteps[1], 3);
 
-    headless::QueuePress(1196);
+    headless::QueuePress("WRAP", 1196);
     headless::QueueFile(dir + "tri.x");
-    headless::QueuePress(ui::IdCancel);
+    headless::QueuePress("WRAP", ui::IdCancel);
     ObjectCommand(0, 40021);
-    EXPECT_EQ(headless::FileChoosers().back().request.title, "Select New Object");
+    EXPECT_EQ(LastFileChooser().request.title, "Select New Object");
     ASSERT_EQ(ObjectFrame[1]->GetVisuals().size(), 1u);
     EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetFaceCount(), 1u);
     EXPECT_EQ(ObjectSizeSteps[1], 0);

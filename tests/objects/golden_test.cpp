@@ -8,7 +8,15 @@
 namespace objects_test {
 namespace {
 
-void ExpectGolden(const dd::Surface& s, const std::string& name) { render_test::ExpectGolden(s, name, "objects"); }
+using render_test::At;
+using render_test::Distance;
+using render_test::Rgb;
+
+void ExpectGolden(const dd::Surface& s, const std::string& name, size_t min_drawn) {
+    render_test::ExpectGolden(s, name, "objects", {0x203040, min_drawn});
+}
+
+bool Red(const Rgb& c) { return c.r > 90 && c.r > 2 * c.g && c.r > 2 * c.b; }
 
 class GoldenTest : public ObjectsTest {
 protected:
@@ -49,6 +57,23 @@ protected:
         EXPECT_EQ(device->Update(), rm::Ok);
         return *surface;
     }
+    // Where a point of slot s's mesh shows on the picture.
+    void Project(int s, rm::Vector mesh_point, int& x, int& y) {
+        rm::Vector world = rm::TransformPoint(mesh_point, ObjectFrame[s]->WorldTransform());
+        rm::Vector4 p = viewport->Transform(world);
+        x = int(std::lround(p.x));
+        y = int(std::lround(p.y));
+    }
+    // Whether a red pixel lies within one pixel of where the mesh point shows.
+    bool RedNear(const std::vector<Rgb>& rgb, int s, rm::Vector mesh_point) {
+        int x = 0, y = 0;
+        Project(s, mesh_point, x, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && x + dx < 160 && y + dy >= 0 && y + dy < 120 && Red(At(rgb, 160, x + dx, y + dy)))
+                    return true;
+        return false;
+    }
     // The camera stands at (0, 10, -40) looking along +z; objects go 3 units ahead.
     int LoadInView(const std::string& path, rm::Vector dir = {0, 0, 1}, rm::Vector up = {0, 1, 0}, float z = -37) {
         int slot = 0;
@@ -69,6 +94,7 @@ TEST_F(GoldenTest, TexturedObjectWithEachWrapMethod) {
         const char* name;
     } cases[] = {{WRAP_FLAT, "wrap_flat"}, {WRAP_CYLINDER, "wrap_cylinder"}, {WRAP_SPHERE, "wrap_sphere"},
                  {WRAP_CHROME, "wrap_chrome"}};
+    std::vector<Rgb> sphere_picture;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetScene();
@@ -81,7 +107,38 @@ TEST_F(GoldenTest, TexturedObjectWithEachWrapMethod) {
         std::strcpy(ObjectTextureName[s], checker.c_str());
         CurrentObject = s;
         ASSERT_EQ(ApplyObjectTexture(), 1);
-        ExpectGolden(Draw(), c.name);
+        const dd::Surface& picture = Draw();
+        auto rgb = render_test::SurfaceRgb(picture);
+        size_t red = 0, white = 0, blue = 0, drawn = 0;
+        for (const Rgb& p : rgb) {
+            if (Distance(p, Rgb{0x20, 0x30, 0x40}) == 0) continue;
+            ++drawn;
+            red += Red(p);
+            white += p.r > 90 && Distance(p, Rgb{p.r, p.r, p.r}) < 12;
+            blue += p.b > p.r + 30;
+        }
+        if (c.method == WRAP_FLAT || c.method == WRAP_CYLINDER) {
+            // Both project along the wrap's z axis in v: v = 0.5 - 1.4 y on the front face
+            // (z = -0.5), so the map starts (v = 0 and v = 1, the red texel rows) at
+            // y = 0.335 and y = -0.379, and shows the checker at y = 0.1 between them.
+            EXPECT_TRUE(RedNear(rgb, s, {0.1f, (0.5f - 1 / 32.0f) / 1.4f, -0.5f}));
+            EXPECT_TRUE(RedNear(rgb, s, {0.1f, (0.5f - 1 - 1 / 32.0f) / 1.4f, -0.5f}));
+            EXPECT_FALSE(RedNear(rgb, s, {0.1f, 0.1f, -0.5f}));
+        } else if (c.method == WRAP_SPHERE) {
+            // Every corner of a cube lies 35 degrees off the sphere map's equator and 45 off
+            // its seam: the map's first rows and columns (red) never reach the faces.
+            EXPECT_EQ(red, 0u);
+            sphere_picture = rgb;
+        } else {
+            // Chrome takes the map from the view, not from the object's shape.
+            size_t differ = 0;
+            for (size_t i = 0; i < rgb.size(); ++i) differ += Distance(rgb[i], sphere_picture[i]) > 24;
+            EXPECT_GT(differ * 5, drawn);
+        }
+        // Both checker colours show, lit.
+        EXPECT_GT(white, 100u);
+        EXPECT_GT(blue, 100u);
+        ExpectGolden(picture, c.name, 1200);
     }
 }
 
@@ -155,7 +212,14 @@ TEST_F(GoldenTest, CorpusObjectsFromBothSides) {
             const rm::Vector look = mid - eye;
             context.camera->SetPosition(object, eye.x, eye.y, eye.z);
             context.camera->SetOrientation(object, look.x, look.y, look.z, 0, 1, 0);
-            ExpectGolden(Draw(), std::string("corpus_") + name + (side < 0 ? "_front" : "_back"));
+            const std::string view = std::string("corpus_") + name + (side < 0 ? "_front" : "_back");
+            const dd::Surface& picture = Draw();
+            // The facia's panels face +z: from the front only their culled backs are there.
+            if (view == "corpus_facia_front") {
+                EXPECT_EQ(render_test::DrawnPixels(render_test::SurfaceRgb(picture), 0x203040), 0u);
+                continue;
+            }
+            ExpectGolden(picture, view, 160 * 120 / 20);
         }
     }
 }
@@ -200,7 +264,18 @@ TEST_F(GoldenTest, ColourKeyedPictureObject) {
     // A cube behind shows through the keyed texels.
     const int behind = LoadInView(WriteCube(), {0.6f, -0.4f, 1}, {0, 1, 0.3f}, -26);
     GetMeshBuilder(ObjectFrame[behind].get())->Scale(3, 3, 3);
-    ExpectGolden(Draw(), "picture_keyed");
+    const dd::Surface& drawn = Draw();
+    // The magenta key never shows; the yellow ring and the blue bar do.
+    size_t magenta = 0, yellow = 0, blue = 0;
+    for (const Rgb& p : render_test::SurfaceRgb(drawn)) {
+        magenta += p.r > 120 && p.b > 120 && p.g < 80;
+        yellow += p.r > 120 && p.g > 120 && p.b < 80;
+        blue += p.b > 120 && p.r < 60 && p.g < 100;
+    }
+    EXPECT_EQ(magenta, 0u);
+    EXPECT_GT(yellow, 100u);
+    EXPECT_GT(blue, 30u);
+    ExpectGolden(drawn, "picture_keyed", 1000);
 }
 
 TEST_F(GoldenTest, TranslucentObject) {
@@ -210,7 +285,12 @@ TEST_F(GoldenTest, TranslucentObject) {
     const int front = LoadInView(cube, {0.6f, -0.4f, 1}, {0, 1, 0.3f}, -37);
     SetObjectColor(ObjectFrame[front].get(), 0x80FFFFFF);   // every face white at alpha 0.5
     EXPECT_EQ(GetFirstFaceColor(ObjectFrame[front].get()) >> 24, 0x80u);
-    ExpectGolden(Draw(), "translucent_object");
+    const dd::Surface& picture = Draw();
+    // In the middle the white cube lies over the red face of the bar: both show.
+    const Rgb mid = At(render_test::SurfaceRgb(picture), 160, 80, 60);
+    EXPECT_GT(mid.r, mid.g + 30);
+    EXPECT_GT(mid.g, 60);
+    ExpectGolden(picture, "translucent_object", 2500);
 }
 
 }  // namespace

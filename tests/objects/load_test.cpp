@@ -34,6 +34,7 @@ TEST_F(ObjectsTest, PathsThatLoadNothing) {
         headless::ClearRecords();
         SceneModified = 0;
         int slot = -1;
+        if (*c.message) headless::QueuePress("MESSAGE", ui::IdOk);
         EXPECT_EQ(LoadObject(c.path, 0, &context, {}, 1.0, {0, 0, 1}, {0, 1, 0}, 0, 0, &slot), c.result);
         EXPECT_EQ(SceneModified, 1);
         EXPECT_EQ(slot, -1);
@@ -96,6 +97,7 @@ TEST_F(ObjectsTest, PictureObjectsTakeTheCarrierScaledByTenthsOfTheirPixels) {
 
 TEST_F(ObjectsTest, PictureFailures) {
     WriteText(dir + "fake.bmp", "not a picture");
+    headless::QueuePress("MESSAGE", ui::IdOk);
     EXPECT_EQ(Load(dir + "fake.bmp"), -10);
     EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{"Can Not Load Tex\r\n"});
     ProgramDir = dir;   // no carrier mesh anywhere
@@ -147,7 +149,7 @@ TEST_F(ObjectsTest, MenuLoadPaintsLightGreyWhileF4KeepsTheFileColours) {
         ASSERT_TRUE(mb);
         EXPECT_EQ(mb->GetFace(0)->color, c.face0);
         EXPECT_EQ(mb->GetFace(1)->color, c.face1);
-        EXPECT_EQ(headless::FileChoosers().back().request.title, "Open a Mesh file");
+        EXPECT_EQ(LastFileChooser().request.title, "Open a Mesh file");
         // Placed its own depth plus 20 in front of the camera.
         rm::Vector at = ObjectFrame[CurrentObject]->GetPosition(context.camera.get());
         EXPECT_NEAR(at.z, 1.02f + 20, 1e-4);
@@ -163,6 +165,7 @@ TEST_F(ObjectsTest, InteractiveLoadsStopAtSlot98WhileSceneLoadingFillsSlot99) {
     EXPECT_EQ(ObjectKeyDown(0, ui::KeyF1 + 3), 1);
     EXPECT_STREQ(ObjectFileName[98], cube.c_str());
     headless::QueueFile(cube);
+    headless::QueuePress("MESSAGE", ui::IdOk);
     int slot = 0;
     EXPECT_EQ(LoadObject("-", 0, &context, {}, 1.0, {1, 0, 0}, {0, 1, 0}, 0, 0, &slot), 0);
     EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{"Maximum # of objects is 99 !!\r\n"});
@@ -225,6 +228,7 @@ TEST_F(ObjectsTest, CloneRefusals) {
         c.prepare();
         rm::Frame* frames[SLOT_ROWS];
         for (int s = 0; s < SLOT_ROWS; ++s) frames[s] = ObjectFrame[s].get();
+        for (size_t i = 0; i < c.messages.size(); ++i) headless::QueuePress("MESSAGE", ui::IdOk);
         EXPECT_EQ(ObjectCommand(0, 101), 1);
         for (int s = 0; s < SLOT_ROWS; ++s) EXPECT_EQ(ObjectFrame[s].get(), frames[s]);
         EXPECT_EQ(headless::MessageTexts(), c.messages);
@@ -239,7 +243,7 @@ TEST_F(ObjectsTest, SavedSelectedObjectLoadsBackWithTheSameGeometryAndColours) {
     SelectedFrame = ObjectFrame[1];
     headless::QueueFile(out);
     EXPECT_EQ(ObjectCommand(0, 40005), 1);
-    EXPECT_EQ(headless::FileChoosers().back().request.title, "Save sellected object");
+    EXPECT_EQ(LastFileChooser().request.title, "Save sellected object");
     ASSERT_TRUE(std::filesystem::exists(out));
 
     const int again = Load(out);
@@ -264,7 +268,9 @@ TEST_F(ObjectsTest, SavedSelectedObjectLoadsBackWithTheSameGeometryAndColours) {
     EXPECT_FALSE(std::filesystem::exists(out));
     // A save that cannot be written says so.
     headless::QueueFile(dir + "no-such-dir/saved.x");
+    headless::QueuePress("MESSAGE", ui::IdOk);
     ObjectCommand(0, 40005);
+    ASSERT_FALSE(headless::MessageTexts().empty());
     EXPECT_EQ(headless::MessageTexts().back(), "Can not save file !!\r\n");
 }
 

@@ -12,6 +12,7 @@
 #include "anim/anim.h"
 #include "app/process.h"
 #include "support/scene_graph.h"
+#include "support/script_check.h"
 #include "editor/editor.h"
 #include "platform/frontend/headless/headless.h"
 #include "render/render.h"
@@ -80,6 +81,7 @@ protected:
         GridFlags = 0;
     }
     void TearDown() override {
+        ExpectScriptFollowed();
         std::filesystem::current_path(saved_cwd);
         ReleaseTestScene();
         SelectedFrame.reset();

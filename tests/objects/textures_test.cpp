@@ -76,6 +76,8 @@ TEST_F(TextureTest, PpmTexturesNeedNoBmpOnlyWhenPlain) {
     EXPECT_EQ(FaceTexture()->file, ppm);
     // A key needs the picture as a BMP.
     ObjectParams[1].TransparentColor = 0;
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueuePress("MESSAGE", ui::IdOk);
     EXPECT_EQ(ApplyObjectTexture(), -2);
     EXPECT_EQ(headless::MessageTexts(), (std::vector<std::string>{"Can Not Load Tex\r\n", "Invalid Texture Format!\r\n"}));
 }
@@ -148,7 +150,9 @@ TEST_F(TextureTest, TextureFilesAreLookedForBesideTheSceneFile) {
     EXPECT_EQ(ApplyObjectTexture(), 1);
     EXPECT_STREQ(ObjectTextureName[1], (dir + "scenes/WOOD.BMP").c_str());
     std::strcpy(ObjectTextureName[1], "C:\\textures\\none.bmp");
+    headless::QueuePress("MESSAGE", ui::IdOk);
     EXPECT_EQ(ApplyObjectTexture(), -2);
+    EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{"Texture file 'C:\\textures\\none.bmp' does not exist!\r\n"});
     EXPECT_STREQ(ObjectTextureName[1], "C:\\textures\\none.bmp");
     // Nothing to apply at all.
     ObjectTextureName[1][0] = 0;
@@ -204,10 +208,12 @@ TEST_F(TextureTest, AviTexturesTakeTheClipPath) {
     WriteText(dir + "clip.avi", "RIFF");
     std::strcpy(ObjectTextureName[1], (dir + "clip.avi").c_str());
     CurrentObject = 1;
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueuePress("MESSAGE", ui::IdOk);
     EXPECT_EQ(ApplyObjectTexture(), -2);
-    std::vector<std::string> m = headless::MessageTexts();
-    ASSERT_FALSE(m.empty());
-    EXPECT_EQ(m.front().rfind("Can not open avi file :", 0), 0u);
+    // The clip does not open, and then no picture can be made of the file either.
+    EXPECT_EQ(headless::MessageTexts(), (std::vector<std::string>{"Can not open avi file :" + dir + "clip.avi\r\n",
+                                                                  "Invalid Texture Format!\r\n"}));
 }
 
 }  // namespace

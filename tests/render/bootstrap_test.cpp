@@ -13,6 +13,8 @@
 #include "resources/resources.h"
 #include "scene/lights.h"
 #include "scene/scene.h"
+#include "support/corpus.h"
+#include "support/script_check.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +40,7 @@ protected:
     }
     void TearDown() override {
         ShutDown();
+        ExpectScriptFollowed();
         ui::ResetAll();
         fs::remove_all(home);
     }
@@ -88,12 +91,24 @@ TEST_F(BootstrapTest, EmptyEditorHasTheCameraCompassAndGrid) {
     ExpectVector(GridFrame->GetPosition(Scene()), 40, 0, -40);
 }
 
-TEST_F(BootstrapTest, CommandLineObjectStandsAheadWithAGreyPointLight) {
-    const std::string object = std::string(MRVX_SOURCE_DIR) + "/../shared/corpus/x/crate.x";
-    Start(object, 160 * 4, 120 * 4, 1);
+TEST_F(BootstrapTest, CommandLineObjectStandsItsDepthPlusThirtyAheadOfTheCamera) {
+    // A box 4 deep (z from -1 to 3); the one size step of a load makes that 4.08.
+    const std::string object = (home / "box.x").string();
+    std::ofstream(object) << "xof 0302txt 0032\n"
+                             "Mesh box {\n 8;\n"
+                             " -0.5;-0.5;-1;, -0.5;0.5;-1;, 0.5;0.5;-1;, 0.5;-0.5;-1;,\n"
+                             " -0.5;-0.5;3;, -0.5;0.5;3;, 0.5;0.5;3;, 0.5;-0.5;3;;\n"
+                             " 6;\n 4;0,1,2,3;, 4;7,6,5,4;, 4;4,5,1,0;, 4;3,2,6,7;, 4;1,5,6,2;, 4;4,0,3,7;;\n"
+                             "}\n";
+    Start(object);
     ASSERT_TRUE(ObjectSlotInUse(1)) << (headless::MessageTexts().empty() ? "" : headless::MessageTexts()[0]);
-    rm::Vector size = GetObjectSize(ObjectFrame[1].get());
-    ExpectVector(ObjectFrame[1]->GetPosition(TheRenderContext->camera.get()), 0, 0, size.z + 30);
+    ExpectVector(ObjectFrame[1]->GetPosition(TheRenderContext->camera.get()), 0, 0, 4 * 1.02f + 30);
+}
+
+TEST_F(BootstrapTest, CommandLineObjectStandsAheadWithAGreyPointLight) {
+    ASSERT_TRUE(InCorpus("x/crate.x"));
+    Start(CorpusPath("x/crate.x"), 160 * 4, 120 * 4, 1);
+    ASSERT_TRUE(ObjectSlotInUse(1)) << (headless::MessageTexts().empty() ? "" : headless::MessageTexts()[0]);
     EXPECT_EQ(std::string(LightLabel[1], 2), "31");
     ExpectVector(LightFrame[1]->GetPosition(Scene()), 5, 15, -25);
     rm::Light* light = FirstLightOf(LightFrame[1].get());

@@ -1,6 +1,7 @@
 // Pictures of the rasterizer against committed golden images, plus the properties a
 // golden image cannot show: draw order of translucent faces, dithering, clipping at the
 // front plane, threads, picking and allocation-free frames.
+#include <set>
 #include "render_fixture.h"
 #include "support/allocation_counter.h"
 
@@ -37,8 +38,9 @@ rm::Ref<rm::MeshBuilder> Floor(float half, float y) {
 }  // namespace
 
 TEST(RasterGolden, ShadeModes) {
-    const struct { const char* name; uint32_t quality; } cases[] = {
-        {"shade_flat", rm::RenderFlat}, {"shade_gouraud", rm::RenderGouraud}, {"shade_phong", rm::RenderPhong}};
+    const struct { const char* name; uint32_t quality; bool facets; } cases[] = {
+        {"shade_flat", rm::RenderFlat, true}, {"shade_gouraud", rm::RenderGouraud, false},
+        {"shade_phong", rm::RenderPhong, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Stage st;
@@ -48,13 +50,35 @@ TEST(RasterGolden, ShadeModes) {
         sphere->SetMaterial(Shiny().get());
         sphere->SetQuality(c.quality);
         st.Add(sphere.get());
-        ExpectGolden(st.Draw(), c.name);
+        const dd::Surface& s = st.Draw();
+        // The light comes from the upper left, in front: the brightest pixel lies up and
+        // left of the sphere's centre (80, 60). Flat shading gives each of the 96 facets
+        // one colour; smooth shading gives many more.
+        auto rgb = SurfaceRgb(s);
+        int best = 0, bx = 0, by = 0;
+        std::set<uint32_t> colors;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const Rgb p = At(rgb, 160, x, y);
+                if (Distance(p, FromRgb(0x203040)) == 0) continue;
+                colors.insert(uint32_t(p.r << 16 | p.g << 8 | p.b));
+                if (Brightness(p) > best) best = Brightness(p), bx = x, by = y;
+            }
+        EXPECT_LT(bx, 80);
+        EXPECT_LT(by, 60);
+        if (c.facets) {
+            EXPECT_LE(colors.size(), 96u);
+        } else {
+            EXPECT_GT(colors.size(), 200u);
+        }
+        ExpectGolden(s, c.name, "render", {0x203040, 6000});
     }
 }
 
 TEST(RasterGolden, FillModes) {
-    const struct { const char* name; uint32_t fill; } cases[] = {
-        {"fill_points", rm::FillPoints}, {"fill_wireframe", rm::FillWireframe}, {"fill_solid", rm::FillSolid}};
+    const struct { const char* name; uint32_t fill; size_t min_drawn; } cases[] = {
+        {"fill_points", rm::FillPoints, 40}, {"fill_wireframe", rm::FillWireframe, 700},
+        {"fill_solid", rm::FillSolid, 6000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Stage st;
@@ -64,7 +88,28 @@ TEST(RasterGolden, FillModes) {
         ball->SetQuality(rm::ShadeGouraud | rm::LightOn | c.fill);
         auto f = st.Add(ball.get());
         f->AddRotation(rm::Combine::Replace, 1, 1, 0, 0.6f);
-        ExpectGolden(st.Draw(), c.name);
+        const dd::Surface& s = st.Draw();
+        // The sphere covers a disc of about 51 pixels around the centre. Solid fills the
+        // disc; a wireframe leaves most of it background; points draw no more pixels than
+        // the sphere has vertices.
+        auto rgb = SurfaceRgb(s);
+        size_t disc = 0, background_in_disc = 0;
+        for (int y = 20; y < 100; ++y)
+            for (int x = 40; x < 120; ++x)
+                if ((x - 80) * (x - 80) + (y - 60) * (y - 60) < 40 * 40) {
+                    ++disc;
+                    background_in_disc += Distance(At(rgb, 160, x, y), FromRgb(0x203040)) <= 24;
+                }
+        if (c.fill == rm::FillSolid) {
+            EXPECT_EQ(background_in_disc, 0u);
+        } else if (c.fill == rm::FillWireframe) {
+            EXPECT_GT(background_in_disc * 2, disc);
+        } else {
+            // No more pixels than vertices, and at least a third of them in view.
+            EXPECT_LE(DrawnPixels(rgb, 0x203040), 17u * 11u);
+            EXPECT_GE(DrawnPixels(rgb, 0x203040), 40u);
+        }
+        ExpectGolden(s, c.name, "render", {0x203040, c.min_drawn});
     }
 }
 
@@ -98,7 +143,42 @@ TEST(RasterGolden, LightKinds) {
         auto grid = Grid(6, 24);
         grid->SetQuality(rm::RenderPhong);
         st.Add(grid.get());
-        ExpectGolden(st.Draw(), c.name);
+        const dd::Surface& s = st.Draw();
+        // The white grid at z = 0 fills the picture; 0.1 ambient everywhere.
+        auto rgb = SurfaceRgb(s);
+        auto mean = [&](int x0, int y0, int x1, int y1) {
+            long sum = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) sum += Brightness(At(rgb, 160, x, y));
+            return sum / ((x1 - x0) * (y1 - y0));
+        };
+        if (c.type == rm::LightType::Ambient) {
+            // Ambient light is the same everywhere: (0.1 + 0.6, 0.1 + 0.3, 0.1 + 0.3).
+            for (const Rgb& p : rgb) ASSERT_LE(Distance(p, Rgb{179, 102, 102}), 2);
+        } else if (c.type == rm::LightType::Directional) {
+            // Every point of the plane meets the light at the same angle: cos = 1 / |(0.6, -0.5, 1)|.
+            const float k = 1 / std::sqrt(0.36f + 0.25f + 1);
+            const Rgb want{uint8_t(255 * (0.1f + k) + 0.5f), uint8_t(255 * (0.1f + k) + 0.5f),
+                           uint8_t(255 * (0.1f + k * 0.5f) + 0.5f)};
+            for (const Rgb& p : rgb) ASSERT_LE(Distance(p, want), 3);
+        } else if (c.type == rm::LightType::ParallelPoint) {
+            // From the upper left: that quarter is lit more than the lower right one.
+            EXPECT_GT(mean(0, 0, 80, 60), mean(80, 60, 160, 120) + 30);
+        } else if (c.type == rm::LightType::Point) {
+            // Red falls off as 1 / (0.7 d) times the cosine: at (1, 1, 0), shown at (112, 28),
+            // d = 1 and the light is head-on (saturated); at (-1, -1, 0), shown at (48, 92),
+            // d = 3 and the cosine is 1/3: 0.1 + 1 / 6.3.
+            EXPECT_GE(At(rgb, 160, 112, 28).r, 250);
+            EXPECT_NEAR(At(rgb, 160, 48, 92).r, 255 * (0.1 + 1 / 6.3), 6);
+            EXPECT_GT(mean(104, 20, 120, 36), mean(0, 0, 160, 120));
+        } else {
+            // The cone's axis meets the plane at (0.5, 0, 0), shown at (96, 60): bright there,
+            // only the ambient light outside the cone.
+            EXPECT_GT(Brightness(At(rgb, 160, 96, 60)), 3 * 200);
+            EXPECT_LE(Distance(At(rgb, 160, 5, 5), Rgb{26, 26, 26}), 2);
+            EXPECT_LE(Distance(At(rgb, 160, 154, 114), Rgb{26, 26, 26}), 2);
+        }
+        ExpectGolden(s, c.name, "render", {0x203040, 15000});
     }
 }
 
@@ -117,7 +197,14 @@ TEST(RasterGolden, FogFadesWithDistance) {
         f->AddRotation(rm::Combine::Before, 0, 1, 0, 0.5f);
     }
     const dd::Surface& s = st.Draw();
-    ExpectGolden(s, "fog");
+    // Cube i stands at x = -2 + 1.2 i, 5 + 5 i before the camera: the nearest shows at
+    // (16, 60), the farthest at (98, 60). The far one is nearer the fog colour.
+    const Rgb fog{153, 153, 179};
+    auto rgb = SurfaceRgb(s);
+    const int near = Distance(At(rgb, 160, 16, 60), fog), far = Distance(At(rgb, 160, 98, 60), fog);
+    EXPECT_GT(near, 60);
+    EXPECT_LT(far * 3, near);
+    ExpectGolden(s, "fog", "render", {0x9999B3, 1500});
 }
 
 TEST(RasterGolden, TextureFiltering) {
@@ -131,7 +218,18 @@ TEST(RasterGolden, TextureFiltering) {
         quad->SetPerspective(true);
         auto f = st.Add(quad.get());
         f->AddRotation(rm::Combine::Replace, 1, 0, 0, 1.0f);
-        ExpectGolden(st.Draw(), quality ? "texture_linear" : "texture_nearest");
+        const dd::Surface& s = st.Draw();
+        // Nearest shows only the two texel colours; linear blends them at every cell edge.
+        auto rgb = SurfaceRgb(s);
+        size_t drawn = 0, blended = 0;
+        for (const Rgb& p : rgb) {
+            if (Distance(p, FromRgb(0x203040)) <= 2) continue;
+            ++drawn;
+            blended += Distance(p, FromRgb(0xF0F0F0)) > 8 && Distance(p, FromRgb(0x2050C0)) > 8;
+        }
+        if (quality) EXPECT_GT(blended * 5, drawn);
+        else EXPECT_EQ(blended, 0u);
+        ExpectGolden(s, quality ? "texture_linear" : "texture_nearest", "render", {0x203040, 5000});
     }
 }
 
@@ -143,12 +241,13 @@ TEST(RasterGolden, ColorKeyedTexelsAreNotDrawn) {
         st.Light(rm::LightType::Ambient, 1, 1, 1);
         auto back = Quad(4, 4, 0xFFD03020);
         st.Add(back.get())->SetPosition(nullptr, 0, 0, 2);
-        // Alpha-0 ring holes and, through the decal key, pure green texels are both cut out.
+        // Alpha-0 ring holes and, through the decal key, pure green texels are both cut out;
+        // the rest is a checker of 2 x 2 texel cells, whose edges show the filtering.
         auto tex = MakeTexture(16, [](int x, int y) -> rm::Color {
             int dx = x - 8, dy = y - 8, d = dx * dx + dy * dy;
             if (d >= 16 && d < 36) return 0x00FFFFFF;
             if (x < 3 && y < 3) return 0xFF00FF00;
-            return 0xFFE0E0E0;
+            return (x / 2 + y / 2) % 2 ? 0xFFE0E0E0 : 0xFF3050C0;
         });
         tex->SetDecalTransparency(true);
         tex->SetDecalTransparentColor(0xFF00FF00);
@@ -161,7 +260,20 @@ TEST(RasterGolden, ColorKeyedTexelsAreNotDrawn) {
         Rgb hole = rgb[size_t(87) * 160 + 83];
         EXPECT_GT(hole.r, 150);
         EXPECT_LT(hole.g, 100);
-        ExpectGolden(s, quality ? "texture_key_linear" : "texture_key_nearest");
+        // The keyed green never shows. Nearest shows only texel colours and the red quad
+        // behind; linear blends the checker cells into each other.
+        size_t drawn = 0, blended = 0, green = 0;
+        for (const Rgb& p : rgb) {
+            if (Distance(p, FromRgb(0x203040)) <= 2) continue;
+            ++drawn;
+            green += p.g > p.r + 40 && p.g > p.b + 40;
+            blended += Distance(p, FromRgb(0xE0E0E0)) > 8 && Distance(p, FromRgb(0x3050C0)) > 8 &&
+                       Distance(p, FromRgb(0xD03020)) > 8;
+        }
+        EXPECT_EQ(green, 0u);
+        if (quality) EXPECT_GT(blended * 10, drawn);
+        else EXPECT_EQ(blended, 0u);
+        ExpectGolden(s, quality ? "texture_key_linear" : "texture_key_nearest", "render", {0x203040, 5000});
     }
 }
 
@@ -180,7 +292,7 @@ TEST(RasterGolden, AlphaTextureBlendsOverWhatIsBehind) {
     Rgb left = rgb[size_t(60) * 160 + 80 - 34], right = rgb[size_t(60) * 160 + 80 + 34];
     EXPECT_GT(left.r, left.b);
     EXPECT_GT(right.b, right.r);
-    ExpectGolden(s, "texture_alpha");
+    ExpectGolden(s, "texture_alpha", "render", {0x203040, 4000});
 }
 
 TEST(RasterGolden, TranslucentFacesSortBackToFrontFromBothSides) {
@@ -203,7 +315,7 @@ TEST(RasterGolden, TranslucentFacesSortBackToFrontFromBothSides) {
         Rgb mid = SurfaceRgb(s)[size_t(60) * 160 + 80];
         if (from_back) EXPECT_GT(mid.b, mid.r + 40);
         else EXPECT_GT(mid.r, mid.b + 40);
-        ExpectGolden(s, from_back ? "translucent_back" : "translucent_front");
+        ExpectGolden(s, from_back ? "translucent_back" : "translucent_front", "render", {0x203040, 3000});
     }
 }
 
@@ -228,7 +340,7 @@ TEST(RasterGolden, DitheringIn16Bits) {
         st.device->SetDither(dither);
         scene(st);
         const dd::Surface& s = st.Draw();
-        ExpectGolden(s, dither ? "dither_on_565" : "dither_off_565");
+        ExpectGolden(s, dither ? "dither_on_565" : "dither_off_565", "render", {0x000000, 9000});
         // Averaged over 4 x 4 cells, dithering comes closer to the 24-bit colours.
         std::vector<Rgb> got = SurfaceRgb(s);
         for (int by = 0; by < 120; by += 4)
@@ -266,7 +378,7 @@ TEST(RasterGolden, TriangleCrossingTheFrontPlaneIsClippedNotWrapped) {
     }
     EXPECT_EQ(floor_above, 0);
     EXPECT_EQ(background_below, 0);
-    ExpectGolden(s, "front_plane_crossing");
+    ExpectGolden(s, "front_plane_crossing", "render", {0x203040, 4000});
 }
 
 TEST(RasterGolden, LinesAndPointsBehindASolidFaceAreHidden) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <png.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -69,12 +70,37 @@ inline bool ReadPng(const std::string& path, int& w, int& h, std::vector<Rgb>& o
     return ok;
 }
 
-// Pixels whose channels differ by more than 24 (one 5-6-5 step or float noise is far less)
-// may make up at most 0.5% of the picture. folder names the test folder whose golden/ holds the picture.
-inline void ExpectGolden(const dd::Surface& s, const std::string& name, const std::string& folder = "render") {
+// What a golden picture must show besides looking like the committed one.
+struct GoldenRules {
+    uint32_t background = 0x203040;   // 0xRRGGBB: the scene's background (the Stage's by default)
+    size_t min_drawn = 0;             // fewest pixels that differ from it; 0: 1% of the picture
+};
+
+// A pixel differs when a channel is more than 24 levels off (one 5-6-5 step or float noise
+// is far less); drawn pixels are those that differ from the background. The picture may
+// differ from the golden in at most 2% of the golden's drawn pixels (at least 4, for edges
+// that land one pixel over), so the allowance grows with what is drawn rather than with
+// the picture's size, and both pictures must show at least rules.min_drawn drawn pixels:
+// an empty or mostly empty picture never passes, nor does a golden made from one.
+// folder names the test folder whose golden/ holds the picture.
+inline bool Differs(const Rgb& a, const Rgb& b) {
+    return std::abs(a.r - b.r) > 24 || std::abs(a.g - b.g) > 24 || std::abs(a.b - b.b) > 24;
+}
+inline size_t DrawnPixels(const std::vector<Rgb>& picture, uint32_t background) {
+    const Rgb bg{uint8_t(background >> 16), uint8_t(background >> 8), uint8_t(background & 0xFF)};
+    size_t n = 0;
+    for (const Rgb& c : picture) n += Differs(c, bg);
+    return n;
+}
+inline void ExpectGolden(const dd::Surface& s, const std::string& name, const std::string& folder = "render",
+                         const GoldenRules& rules = {}) {
     const std::string golden = std::string(MRVX_SOURCE_DIR) + "/tests/" + folder + "/golden/" + name + ".png";
     std::string error;
     if (std::getenv("MRVX_UPDATE_GOLDEN")) {
+        // A golden made from an empty picture would let every empty picture pass.
+        const std::vector<Rgb> got = SurfaceRgb(s);
+        const size_t min_drawn = rules.min_drawn ? rules.min_drawn : got.size() / 100;
+        ASSERT_GE(DrawnPixels(got, rules.background), min_drawn) << name << ": too little drawn to be a golden image";
         ASSERT_TRUE(dd::WritePng(s, golden, error)) << error;
         return;
     }
@@ -89,16 +115,27 @@ inline void ExpectGolden(const dd::Surface& s, const std::string& name, const st
     ASSERT_EQ(w, s.width);
     ASSERT_EQ(h, s.height);
     std::vector<Rgb> got = SurfaceRgb(s);
+    const size_t min_drawn = rules.min_drawn ? rules.min_drawn : got.size() / 100;
+    const size_t drawn_want = DrawnPixels(want, rules.background), drawn_got = DrawnPixels(got, rules.background);
     size_t bad = 0;
-    for (size_t i = 0; i < got.size(); ++i)
-        if (std::abs(got[i].r - want[i].r) > 24 || std::abs(got[i].g - want[i].g) > 24 ||
-            std::abs(got[i].b - want[i].b) > 24)
-            ++bad;
-    if (bad * 200 > got.size()) {
+    for (size_t i = 0; i < got.size(); ++i) bad += Differs(got[i], want[i]);
+    const size_t allowed = std::max<size_t>(4, drawn_want / 50);
+    EXPECT_GE(drawn_want, min_drawn) << name << ": the golden image itself shows too little";
+    if (bad > allowed || drawn_got < min_drawn) {
         dd::WritePng(s, actual, error);
-        ADD_FAILURE() << name << ": " << bad << " pixels differ; the picture is in " << actual;
+        ADD_FAILURE() << name << ": " << drawn_got << " pixels drawn (at least " << min_drawn << "), " << bad
+                      << " differ from the golden (at most " << allowed << "); the picture is in " << actual;
     }
 }
+
+// Helpers for the properties tests check in a picture, independently of its golden.
+inline Rgb At(const std::vector<Rgb>& picture, int width, int x, int y) { return picture[size_t(y) * width + x]; }
+inline int Brightness(const Rgb& c) { return c.r + c.g + c.b; }
+// Largest channel difference.
+inline int Distance(const Rgb& a, const Rgb& b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+inline Rgb FromRgb(uint32_t rgb) { return {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)}; }
 
 // Builders for the test scenes.
 inline rm::Ref<rm::MeshBuilder> Quad(float w, float h, rm::Color color = 0xFFFFFFFF) {

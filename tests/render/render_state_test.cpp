@@ -5,6 +5,7 @@
 #include "platform/frontend/headless/headless.h"
 #include "render/render.h"
 #include "resources/resources.h"
+#include "support/script_check.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ protected:
         Surface(dd::PixelFormat::Rgb565);
     }
     void TearDown() override {
+        ExpectScriptFollowed();
         MainWindow = 0;
         ui::ResetAll();
     }
@@ -172,6 +174,8 @@ TEST_F(RenderStateTest, ShadeAndFillMovesTheirMarks) {
 TEST_F(RenderStateTest, ARefusedQualityShowsTheMessageWithTheMarksAlreadyMoved) {
     ASSERT_EQ(CreateDevice(rc.window, &rc), 1);
     // A shade the device does not know: it names no menu item and the device refuses it.
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueuePress("MESSAGE", ui::IdOk);
     EXPECT_EQ(SetShadeMode(rc.window, &rc, 5), 0);
     EXPECT_EQ(SavedQuality & SHADE_MASK, 5u);
     EXPECT_EQ(ui::IsMenuItemChecked(menu, 206), 0);
@@ -184,6 +188,8 @@ TEST_F(RenderStateTest, ARefusedQualityShowsTheMessageWithTheMarksAlreadyMoved) 
 
 TEST_F(RenderStateTest, CreationWithoutABackBufferFailsWithItsMessage) {
     rc.back_buffer.reset();
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueuePress("MESSAGE", ui::IdOk);
     EXPECT_EQ(CreateDevice(rc.window, &rc), 0);
     EXPECT_EQ(RebuildDevice(rc.window, &rc, 160, 120), 0);
     EXPECT_EQ(headless::MessageTexts(),
@@ -223,6 +229,7 @@ TEST(RenderFrameTest, DrawsTheSceneThroughTheDeviceAndFlips) {
     const uint32_t* px = reinterpret_cast<const uint32_t*>(rc.primary->pixels.data());
     EXPECT_EQ(px[24 * 64 + 32] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(px[0] & 0xFFFFFF, 0x0000FFu);
+    ExpectScriptFollowed();
     ui::ResetAll();
 }
 

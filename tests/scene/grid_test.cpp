@@ -55,9 +55,9 @@ TEST_F(GridTest, SettingsDialogBuildsLinesOneCellApart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.size) + "/" + c.count);
-        headless::QueueSetText(1115, c.size);
-        headless::QueueSetText(1098, c.count);
-        headless::QueuePress(ui::IdOk);
+        headless::QueueSetText("SETGRID", 1115, c.size);
+        headless::QueueSetText("SETGRID", 1098, c.count);
+        headless::QueuePress("SETGRID", ui::IdOk);
         Command(40075);
         EXPECT_EQ(headless::PendingActions(), 0u);
         EXPECT_EQ(GridSize, std::stof(c.size));
@@ -206,14 +206,14 @@ TEST_F(GridTest, RefusedValuesKeepTheDialogOpen) {
         SCOPED_TRACE(std::string(c.size) + "/" + c.count);
         headless::ClearRecords();
         BuildGrid(500, 25, float(0xAAAAAA), 1);
-        headless::QueueSetText(1115, c.size);
-        headless::QueueSetText(1098, c.count);
-        headless::QueuePress(ui::IdOk);
-        headless::QueuePress(ui::IdOk);   // the message
+        headless::QueueSetText("SETGRID", 1115, c.size);
+        headless::QueueSetText("SETGRID", 1098, c.count);
+        headless::QueuePress("SETGRID", ui::IdOk);
+        headless::QueuePress("MESSAGE", ui::IdOk);   // the message
         // Still open: better values are taken.
-        headless::QueueSetText(1115, "200");
-        headless::QueueSetText(1098, "10");
-        headless::QueuePress(ui::IdOk);
+        headless::QueueSetText("SETGRID", 1115, "200");
+        headless::QueueSetText("SETGRID", 1098, "10");
+        headless::QueuePress("SETGRID", ui::IdOk);
         Command(40075);
         EXPECT_EQ(headless::PendingActions(), 0u);
         EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
@@ -229,10 +229,10 @@ TEST_F(GridTest, RefusedValuesKeepTheDialogOpen) {
 TEST_F(GridTest, CancelAfterARefusalKeepsTheOldSettings) {
     BuildGrid(500, 25, float(0xAAAAAA), 1);
     rm::Frame* grid = GridFrame.get();
-    headless::QueueSetText(1115, "0");
-    headless::QueuePress(ui::IdOk);
-    headless::QueuePress(ui::IdOk);
-    headless::QueuePress(ui::IdCancel);
+    headless::QueueSetText("SETGRID", 1115, "0");
+    headless::QueuePress("SETGRID", ui::IdOk);
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueuePress("SETGRID", ui::IdCancel);
     Command(40075);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Minimum Grid size are 1 Units !!"});
     EXPECT_EQ(GridSize, 500);
@@ -255,10 +255,10 @@ TEST_F(GridTest, ChosenColourStaysEvenWhenCancelled) {
         {ui::IdOk, "128", 0x00FFEEDD, 0xDDEEFF, true},
     };
     for (const Case& c : cases) {
-        headless::QueuePress(1127);
-        if (c.alpha) headless::QueueSetText(714, c.alpha);
+        headless::QueuePress("SETGRID", 1127);
+        if (c.alpha) headless::QueueSetText("ViewerChooseColor", 714, c.alpha);
         headless::QueueColor(c.bgr);
-        headless::QueuePress(c.press);
+        headless::QueuePress("SETGRID", c.press);
         Command(40075);
         EXPECT_EQ(headless::PendingActions(), 0u);
         EXPECT_EQ(GridColor, float(c.stored));

@@ -56,10 +56,10 @@ TEST_F(LightsGoldenTest, SpotLightConeOnAWall) {
     int slot = 0;
     ASSERT_TRUE(CreateLight(LIGHT_SPOT, &context, {-1.8f, 1.1f, -14}, {1.8f, -1.1f, 14}, {0, 1, 0}, LIGHT_SLOT_FREE, 0xFFE0A0, &slot));
     PickLight(slot);
-    headless::QueueSetText(1069, "12");
-    headless::QueueSetText(1070, "24");
-    headless::QueueSetText(1071, "0");
-    headless::QueuePress(ui::IdOk);
+    headless::QueueSetText("LIGHT", 1069, "12");
+    headless::QueueSetText("LIGHT", 1070, "24");
+    headless::QueueSetText("LIGHT", 1071, "0");
+    headless::QueuePress("LIGHT", ui::IdOk);
     Command(40021);
     ASSERT_EQ(DialogsNamed("LIGHT"), 1u);
     EXPECT_NEAR(LightOf(slot)->GetUmbra(), 12 / 360.0 * 6.28, 1e-5);
@@ -71,8 +71,8 @@ TEST_F(LightsGoldenTest, ShadowPlateOverAChequeredFloor) {
     // The shadow light comes up 10 units in front of the camera, its plate 10 below that.
     context.camera->SetPosition(context.scene.get(), 0, 10, -10);
     context.camera->SetOrientation(context.scene.get(), 0, 0, 1, 0, 1, 0);
-    headless::QueueCheck(1285, true);   // a point light
-    headless::QueuePress(ui::IdOk);
+    headless::QueueCheck("SHADOW", 1285, true);   // a point light
+    headless::QueuePress("SHADOW", ui::IdOk);
     Command(40137);
     ASSERT_TRUE(ShadowFrame[0]);
     rm::Vector plate = ShadowFrame[0]->GetPosition(context.scene.get());

@@ -186,9 +186,9 @@ TEST_F(LightsTest, HideLightBoxesTwiceBringsBackTheColours) {
     Command(40021);
     Command(303);                                    // slot 4, recoloured in "LIGHT"
     PickLight(4);
-    headless::QueuePress(1277);
+    headless::QueuePress("LIGHT", 1277);
     headless::QueueColor(0x00FF0000);
-    headless::QueuePress(ui::IdOk);
+    headless::QueuePress("LIGHT", ui::IdOk);
     Command(40021);
     const uint32_t rgb[] = {0, 0xFFFFFF, 0x336699, 0x804020, 0x0000FF};
     struct Step {
@@ -224,8 +224,8 @@ TEST_F(LightsTest, LightDialogShowsWholeDegreesAndStoresRadians) {
         SCOPED_TRACE(c.typed);
         spot->SetUmbra(c.umbra);
         spot->SetPenumbra(0.8f);
-        headless::QueueSetText(1069, c.typed);
-        headless::QueuePress(ui::IdOk);
+        headless::QueueSetText("LIGHT", 1069, c.typed);
+        headless::QueuePress("LIGHT", ui::IdOk);
         Command(40021);
         const headless::DialogRecord& shown = headless::Dialogs().back();
         ASSERT_EQ(shown.name, "LIGHT");
@@ -256,15 +256,15 @@ TEST_F(LightsTest, LightDialogSetsAttenuationsAndColour) {
         PickLight(1);
         SceneModified = 0;
         // The dialog closes on OK; cancelling a second time changes nothing.
-        headless::QueueSetText(1069, "30");
-        headless::QueueSetText(1071, "0.5");
-        headless::QueuePress(1277);
+        headless::QueueSetText("LIGHT", 1069, "30");
+        headless::QueueSetText("LIGHT", 1071, "0.5");
+        headless::QueuePress("LIGHT", 1277);
         headless::QueueColor(0x00204080);
-        headless::QueuePress(ui::IdOk);
-        headless::QueueSetText(1068, "7");
-        headless::QueuePress(1277);
+        headless::QueuePress("LIGHT", ui::IdOk);
+        headless::QueueSetText("LIGHT", 1068, "7");
+        headless::QueuePress("LIGHT", 1277);
         headless::QueueColor(0x00FFFFFF);
-        headless::QueuePress(ui::IdCancel);
+        headless::QueuePress("LIGHT", ui::IdCancel);
         Command(40021);
         Command(40021);
         EXPECT_EQ(headless::PendingActions(), 0u);
@@ -353,7 +353,7 @@ TEST_F(LightsTest, KeysAndMenuReachTheLightAndGridCommands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         headless::Install();                  // a fresh script and records
-        headless::QueuePress(ui::IdCancel);   // answers the grid settings if they open
+        if (c.settings_opened) headless::QueuePress("SETGRID", ui::IdCancel);
         ui::SetKeyState(c.modifier, true);
         EXPECT_TRUE(ui::TranslateAccelerator(window, keys, ui::Message{window, ui::MsgKeyDown, uintptr_t(c.key), 0, 0}));
         ui::SetKeyState(c.modifier, false);
@@ -401,16 +401,16 @@ TEST_F(ObjectLightTest, AddLightCreatesUpdatesAndRemovesTheObjectsPointLight) {
     rm::Light* first = nullptr;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        headless::QueuePress(1198);   // in "WRAP"
-        if (s.enable >= 0) headless::QueueCheck(1280, s.enable == 1);
-        if (s.constant) headless::QueueSetText(1068, s.constant);
-        if (std::strcmp(s.name, "create") == 0) headless::QueueSetText(1071, "0.125");
+        headless::QueuePress("WRAP", 1198);   // in "WRAP"
+        if (s.enable >= 0) headless::QueueCheck("OBJLIGHT", 1280, s.enable == 1);
+        if (s.constant) headless::QueueSetText("OBJLIGHT", 1068, s.constant);
+        if (std::strcmp(s.name, "create") == 0) headless::QueueSetText("OBJLIGHT", 1071, "0.125");
         if (s.recolour) {
-            headless::QueuePress(1277);
+            headless::QueuePress("OBJLIGHT", 1277);
             headless::QueueColor(0x0000FF00);
         }
-        headless::QueuePress(ui::IdOk);       // "OBJLIGHT"
-        headless::QueuePress(ui::IdCancel);   // "WRAP"
+        headless::QueuePress("OBJLIGHT", ui::IdOk);       // "OBJLIGHT"
+        headless::QueuePress("WRAP", ui::IdCancel);   // "WRAP"
         Command(40021);
         EXPECT_EQ(headless::PendingActions(), 0u);
         const headless::DialogRecord* shown = nullptr;
@@ -440,9 +440,9 @@ TEST_F(ObjectLightTest, AddLightCreatesUpdatesAndRemovesTheObjectsPointLight) {
 TEST_F(ObjectLightTest, ShownEnabledFollowsTheStoredFlag) {
     ObjectLight[slot].Enabled = 1;
     ObjectLight[slot].QuadraticAttenuation = 0.5f;
-    headless::QueuePress(1198);
-    headless::QueuePress(ui::IdCancel);
-    headless::QueuePress(ui::IdCancel);
+    headless::QueuePress("WRAP", 1198);
+    headless::QueuePress("OBJLIGHT", ui::IdCancel);
+    headless::QueuePress("WRAP", ui::IdCancel);
     Command(40021);
     const headless::DialogRecord& shown = headless::Dialogs()[1];
     ASSERT_EQ(shown.name, "OBJLIGHT");
@@ -475,12 +475,12 @@ TEST_F(ShadowTest, UpToThreeShadowLightsEachWithAPlateTenUnitsBelow) {
         SCOPED_TRACE(i);
         Command(303);   // an ordinary light, picked: the command drops the selection
         PickLight(2 * i + 1);
-        if (c.point) headless::QueueCheck(1285, true);
+        if (c.point) headless::QueueCheck("SHADOW", 1285, true);
         if (c.recolour) {
-            headless::QueuePress(1277);
+            headless::QueuePress("SHADOW", 1277);
             headless::QueueColor(0x00FF0000);
         }
-        headless::QueuePress(ui::IdOk);
+        headless::QueuePress("SHADOW", ui::IdOk);
         Command(40137);
         EXPECT_FALSE(PickedFrame);
         EXPECT_FALSE(SelectedFrame);
@@ -519,9 +519,9 @@ TEST_F(ShadowTest, UpToThreeShadowLightsEachWithAPlateTenUnitsBelow) {
 
 TEST_F(ShadowTest, NoFreeEntryAtOkKeepsTheDialogOpen) {
     ShadowLightSlot[0] = 4, ShadowLightSlot[1] = 5, ShadowLightSlot[2] = 6;
-    headless::QueuePress(ui::IdOk);       // "SHADOW"
-    headless::QueuePress(ui::IdOk);       // the message
-    headless::QueuePress(ui::IdCancel);   // "SHADOW", still open
+    headless::QueuePress("SHADOW", ui::IdOk);       // "SHADOW"
+    headless::QueuePress("MESSAGE", ui::IdOk);       // the message
+    headless::QueuePress("SHADOW", ui::IdCancel);   // "SHADOW", still open
     EXPECT_EQ(ui::DialogBox("SHADOW", window, ShadowProc), 0);
     EXPECT_EQ(headless::PendingActions(), 0u);
     EXPECT_EQ(DialogsNamed("SHADOW"), 1u);
@@ -530,7 +530,7 @@ TEST_F(ShadowTest, NoFreeEntryAtOkKeepsTheDialogOpen) {
 }
 
 TEST_F(ShadowTest, CancelAddsNothing) {
-    headless::QueuePress(ui::IdCancel);
+    headless::QueuePress("SHADOW", ui::IdCancel);
     Command(40137);
     EXPECT_EQ(DialogsNamed("SHADOW"), 1u);
     EXPECT_EQ(UsedLightSlots(), 0);

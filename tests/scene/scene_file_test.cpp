@@ -1,5 +1,6 @@
 // Scene files: body layout, the zero-run codec, saving and reading back.
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -217,6 +218,168 @@ TEST_F(SceneFileTest, SavedTablesComeBackEqual) {
     EXPECT_EQ(r.Fog.FogEnd, 300.0f);
 }
 
+// Values as the file stores them: little-endian 32-bit words and zero-ended texts.
+static std::string Le32(uint32_t v) {
+    return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
+}
+static std::string F32(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return Le32(u);
+}
+static std::string Text(const char* s) { return std::string(s, std::strlen(s) + 1); }
+static std::string Hex(const std::string& bytes) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02x ", c);
+        out += b;
+    }
+    return out;
+}
+
+// The stream expanded the way the format describes it, written here on its own so the
+// check does not lean on the program's reader: literals, "ABS" + 16-bit count zeros,
+// "SBA" + 24-bit count (count - 1 zeros), and one trailer byte.
+static std::string ExpandAsDescribed(const std::string& stream) {
+    std::string body;
+    const size_t end = stream.size() - 1;
+    EXPECT_EQ(uint8_t(stream[end]), uint8_t(end - 1)) << "trailer";
+    auto at = [&](size_t i) { return uint8_t(stream[i]); };
+    for (size_t i = 0; i < end;) {
+        if (i + 4 < end && at(i) == 0x41 && at(i + 1) == 0x42 && at(i + 2) == 0x53) {
+            body.append(size_t(at(i + 3) | at(i + 4) << 8), '\0');
+            i += 5;
+        } else if (i + 5 < end && at(i) == 0x53 && at(i + 1) == 0x42 && at(i + 2) == 0x41) {
+            body.append(size_t(at(i + 3) | at(i + 4) << 8 | at(i + 5) << 16) - 1, '\0');
+            i += 6;
+        } else {
+            body.push_back(char(at(i++)));
+        }
+    }
+    return body;
+}
+
+TEST_F(SceneFileTest, EveryTableLiesAtTheOffsetTheFormatGives) {
+    // One distinct value in every table and record, none of them at row 0.
+    std::strcpy(ObjectFileName[2], "/models/two.x");
+    std::strcpy(ObjectTextureName[2], "wood.bmp");
+    std::strcpy(ObjectAlphaTextureName[2], "mask.bmp");
+    ObjectParams[1].TileU = 3;
+    ObjectParams[2].Fill = 2;
+    ObjectSizeSteps[2] = -4;
+    ObjectRotation[2] = {45, 0, 1, 0};
+    ObjectTextureSource[2] = {1, 4};
+    ObjectLight[2] = {0.5f, 0.25f, 0.125f, {}, 0xFF00FF00, 1};
+    ObjectFrame[2]->SetPosition(context.scene.get(), 1, 2, 3);
+    auto mb = rm::CreateMeshBuilder();
+    mb->AddFaces({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {}, {3, 0, 1, 2, 0});
+    mb->SetColor(0x80FF0000);
+    auto material = rm::CreateMaterial(9);
+    material->SetSpecular(0.5f, 0.25f, 0);
+    material->SetEmissive(0, 0, 0.75f);
+    mb->SetMaterial(material.get());
+    ObjectFrame[2]->AddVisual(mb.get());
+
+    std::memcpy(LightLabel[5], "25", 2);
+    LightRotation[5] = {12, 1, 0, 0};
+    auto spot = rm::CreateLightRGB(rm::LightType::Spot, 1, 0, 0);
+    spot->SetUmbra(0.3f);
+    LightFrame[5]->AddLight(spot.get());
+    LightFrame[5]->SetPosition(context.scene.get(), -5, 6, 7);
+    context.camera->SetPosition(context.scene.get(), 7, 8, 9);
+
+    ObjectTrack[3] = {2, 0};
+    LightTrack[4] = {5, 0};
+    ObjectKeys[3][8] = {81, 82, 83, 84, 85, 86, 87, 88, 89, 1.0f};
+    LightKeys[4][6] = {61, 62, 63, 64, 65, 66, 1.0f};
+    CameraKeys[7] = {71, 72, 73, 74, 75, 76, 77, 78, 79, 1.0f};
+    std::strcpy(MusicFileName, "song.mid");
+    MusicSettings.Stereo = 1;
+    std::strcpy(PluginTable.PluginName[4], "waves.plg");
+    PluginTable.PluginDataSize[4] = 96;
+    LastKey = 12;
+    FogKeyCount = 3;
+    FogKeys = {{2, 0xFF112233, 1, 1, 50, {}}, {5, 0, 0, 5, 80, {}}, {9, 0xFFFFFFFF, 1, 2, 9, {}}};
+    context.scene->SetSceneFogEnable(true);
+    context.scene->SetSceneFogColor(0xFF123456);
+    context.scene->SetSceneBackground(0xFF445566);
+    context.scene->SetSceneFogParams(3, 300, 0.5f);
+    SaveScene(&context, path);
+
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(sys::ReadFileBytes(path, file, SCENE_FILE_LIMIT, error)) << error;
+    const std::string bytes(file.begin(), file.end());
+    ASSERT_GT(bytes.size(), 44u);
+    std::string title = "Morvalendrix Scene File V0.9";
+    title.resize(31, '\0');
+    EXPECT_EQ(bytes.substr(0, 31), title);
+    EXPECT_EQ(Hex(bytes.substr(31, 4)), Hex(Le32(0x3F666666)));
+    EXPECT_EQ(Hex(bytes.substr(39, 4)), Hex(Le32(1516880 + 3 * 32)));
+    const std::string body = ExpandAsDescribed(bytes.substr(43));
+    ASSERT_EQ(body.size(), 1516880u + 3 * 32);
+
+    // Offsets: block start + row x row size + field, as the format lists them; the key
+    // and track blocks keep their records four bytes in.
+    const struct {
+        const char* what;
+        size_t offset;
+        std::string value;
+    } expected[] = {
+        {"ObjectFileName[2]", 0 + 2 * 255, Text("/models/two.x")},
+        {"SceneColors.FogColor", 25500 + 0, Le32(0xFF123456)},
+        {"SceneColors.BackgroundColor", 25500 + 4, Le32(0xFF445566)},
+        {"SceneColors.AmbientColor (red, green, blue)", 25500 + 8, std::string("\x64\x64\x64")},
+        {"SceneColors.FogEnable", 25500 + 12, Le32(1)},
+        {"FogParams", 25540, F32(3) + F32(300) + F32(0.5f)},
+        {"ObjectPlacement[2].Pos", 25580 + 2 * 60, F32(1) + F32(2) + F32(3)},
+        {"ObjectPlacement[2].Rotation", 25580 + 2 * 60 + 36, F32(45) + F32(0) + F32(1) + F32(0)},
+        {"ObjectPlacement[2].FaceColor", 25580 + 2 * 60 + 52, Le32(0x80FF0000)},
+        {"ObjectSizeSteps[2]", 31580 + 2 * 4, F32(-4)},
+        {"LightLabel[5]", 31980 + 5 * 3, std::string("25\0", 3)},
+        {"LightRecord[5].Pos", 32280 + 5 * 96, F32(-5) + F32(6) + F32(7)},
+        {"LightRecord[5].Rotation", 32280 + 5 * 96 + 36, F32(12) + F32(1)},
+        {"LightRecord[5].Color, Umbra", 32280 + 5 * 96 + 52, Le32(0x00FF0000) + F32(0.3f)},
+        {"CameraRecord.Pos", 41880, F32(7) + F32(8) + F32(9)},
+        {"CameraKeys[7]", 41920 + 4 + 7 * 40, F32(71) + F32(72) + F32(73) + F32(74) + F32(75) + F32(76) + F32(77) +
+                                                   F32(78) + F32(79) + F32(1)},
+        {"ObjectParams[1].TileU", 81920 + 120 + 48, F32(3)},
+        {"ObjectParams[2].Fill", 81920 + 2 * 120 + 104, F32(2)},
+        {"ObjectTextureName[2]", 93920 + 2 * 255, Text("wood.bmp")},
+        {"ObjectAlphaTextureName[2]", 119420 + 2 * 255, Text("mask.bmp")},
+        {"MusicFileName", 144920, Text("song.mid")},
+        {"MusicSettings.Stereo", 144980, Le32(1)},
+        {"SceneSettings.ViewBack", 145020 + 4, F32(5000)},
+        {"SceneSettings.LastKey", 145020 + 16, F32(12)},
+        {"SceneSettings.FogKeyCount", 145020 + 72, F32(3)},
+        {"MaterialRecord[2]", 145100 + 2 * 36, F32(0.5f) + F32(0.25f) + F32(0) + F32(0) + F32(0) + F32(0.75f) + F32(9)},
+        {"ObjectTrack[3]", 148700 + 4 + 3 * 8, Le32(2)},
+        {"LightTrack[4]", 149500 + 4 + 4 * 8, Le32(5)},
+        {"LightKeys[4][6]", 150300 + 4 + (4 * 1000 + 6) * 28,
+         F32(61) + F32(62) + F32(63) + F32(64) + F32(65) + F32(66) + F32(1)},
+        {"ObjectKeys[3][8]", 710300 + 4 + (3 * 1000 + 8) * 40,
+         F32(81) + F32(82) + F32(83) + F32(84) + F32(85) + F32(86) + F32(87) + F32(88) + F32(89) + F32(1)},
+        {"ObjectTextureSource[2]", 1510300 + 2 * 8, Le32(1) + Le32(4)},
+        {"PluginTable.PluginName[4]", 1511100 + 4 * 20, Text("waves.plg")},
+        {"PluginTable.PluginDataSize[4]", 1511100 + 2376 + 4 * 4, Le32(96)},
+        {"ObjectLight[2]", 1513560 + 2 * 32, F32(0.5f) + F32(0.25f) + F32(0.125f) + std::string(12, '\0') +
+                                                 Le32(0xFF00FF00) + Le32(1)},
+        {"reserved block", 1516760, std::string(120, '\0')},
+        {"FogKeys[0]", 1516880, Le32(2) + Le32(0xFF112233) + Le32(1) + Le32(1) + Le32(50)},
+        {"FogKeys[2]", 1516880 + 2 * 32, Le32(9) + Le32(0xFFFFFFFF) + Le32(1) + Le32(2) + Le32(9)},
+    };
+    for (const auto& e : expected) EXPECT_EQ(Hex(body.substr(e.offset, e.value.size())), Hex(e.value)) << e.what;
+    // Row 0 of the slot tables stays empty.
+    EXPECT_EQ(body.substr(0, 255), std::string(255, '\0'));
+    EXPECT_EQ(body.substr(93920, 255), std::string(255, '\0'));
+    // Tables that a reset leaves alone go back to how the program starts.
+    ObjectTextureSource[2] = {0, -1};
+    ObjectLight[2] = {};
+    PluginTable = {};
+    MusicSettings = {};
+}
+
 TEST_F(SceneFileTest, EmptyPathWritesNothingAndAFailedSaveKeepsTheOldFile) {
     SceneModified = 1;
     SaveScene(&context, "");
@@ -231,6 +394,7 @@ TEST_F(SceneFileTest, EmptyPathWritesNothingAndAFailedSaveKeepsTheOldFile) {
     small.rlim_cur = 100;
     signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
+    headless::QueuePress("MESSAGE", ui::IdOk);
     SaveScene(&context, path);
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, SIG_DFL);

@@ -8,6 +8,7 @@
 #include "resources/resources.h"
 #include "scene/scene.h"
 #include "support/scene_graph.h"
+#include "support/script_check.h"
 
 class SceneTest : public ::testing::Test {
 protected:
@@ -24,6 +25,7 @@ protected:
         BuildTestScene(context, pivot);
     }
     void TearDown() override {
+        ExpectScriptFollowed();
         ReleaseTestScene();
         std::filesystem::remove_all(dir);
     }

@@ -5,6 +5,9 @@ set -u
 tool="$1"; data="$2"; corpus="$3"; out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# The corpus is part of the test set-up, not optional.
+[ -f "$corpus/OV_GetNextToken" ] ||
+  fail "the sample corpus has no $corpus/OV_GetNextToken: the corpus (shared/corpus beside the checkout) is part of the test set-up; put it back"
 
 "$tool" render "$data/demo.x" --mode 640x480x16 -o "$out/demo.png" || fail "demo.x did not render"
 [ -s "$out/demo.png" ] || fail "no picture written"

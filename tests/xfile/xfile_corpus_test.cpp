@@ -10,10 +10,11 @@
 #include <set>
 
 #include "platform/rm/xfile.h"
+#include "support/corpus.h"
 
 namespace {
 
-const std::string kCorpus = MRVX_SOURCE_DIR "/../shared/corpus/x/";
+const std::string kCorpus = CorpusPath("x/");
 
 struct Totals {
     size_t faces = 0;
@@ -74,6 +75,7 @@ std::vector<std::string> XFiles() {
 }
 
 TEST(XCorpus, EveryFileLoadsAndAgreesWithAssimp) {
+    ASSERT_TRUE(InCorpus("x"));
     std::vector<std::string> files = XFiles();
     ASSERT_GE(files.size(), 20u);
     for (const std::string& name : files) {
@@ -126,6 +128,7 @@ TEST(XCorpus, EveryFileLoadsAndAgreesWithAssimp) {
 }
 
 TEST(XCorpus, DamagedCompressedFileIsRefused) {
+    ASSERT_TRUE(InCorpus("x/OV_GetNextToken"));
     rm::x::Document doc;
     std::string error;
     EXPECT_FALSE(rm::x::ReadFile(kCorpus + "OV_GetNextToken", doc, error));

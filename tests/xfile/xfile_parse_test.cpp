@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/rm/xfile.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ const rm::x::Material& Mat(const Document& doc, const rm::x::Mesh& m, size_t ent
 }
 
 std::vector<uint8_t> Slurp(const std::string& name) {
-    std::ifstream in(MRVX_SOURCE_DIR "/../shared/corpus/x/" + name, std::ios::binary);
+    EXPECT_TRUE(InCorpus("x/" + name));
+    std::ifstream in(CorpusPath("x/" + name), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -260,6 +262,7 @@ std::string Compress(const std::string& plain_file, size_t block, char kind) {
 
 TEST(XRead, CompressedBlocksChainTheirDictionaries) {
     std::vector<uint8_t> raw = Slurp("test_cube_text.x");
+    ASSERT_FALSE(raw.empty());
     std::string plain(raw.begin(), raw.end());
     Document want, got;
     std::string error;

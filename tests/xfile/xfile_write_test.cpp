@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/rm/xfile.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ void ExpectSameFrame(const Document& da, const rm::x::Frame& a, const Document& 
 }
 
 TEST(XWrite, CorpusRoundTripsInBothEncodings) {
-    for (const auto& e : fs::directory_iterator(MRVX_SOURCE_DIR "/../shared/corpus/x")) {
+    ASSERT_TRUE(InCorpus("x"));
+    for (const auto& e : fs::directory_iterator(CorpusPath("x"))) {
         std::string ext = e.path().extension().string();
         if (ext != ".x" && ext != ".X") continue;
         SCOPED_TRACE(e.path().filename().string());

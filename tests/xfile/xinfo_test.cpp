@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rm/xfile.h"
+#include "support/corpus.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ TEST(XInfo, ReportsTreeMeshesMaterialsAndFlattenedBox) {
 TEST(XInfo, CompressedCorpusFile) {
     rm::x::Document doc;
     std::string error;
-    ASSERT_TRUE(rm::x::ReadFile(MRVX_SOURCE_DIR "/../shared/corpus/x/test_cube_compressed.x", doc, error)) << error;
+    ASSERT_TRUE(InCorpus("x/test_cube_compressed.x"));
+    ASSERT_TRUE(rm::x::ReadFile(CorpusPath("x/test_cube_compressed.x"), doc, error)) << error;
     std::string json = rm::x::XInfoJson(doc, "cube.x");
     for (const char* part : {"\"format\":\"binary\",\"compressed\":true,\"float_bits\":32", "\"frames\":[\"Root\",\"Cube\"]",
                              "{\"name\":\"Cube\",\"frame\":\"Cube\",\"vertices\":24,\"faces\":12,\"materials\":1}",

@@ -1,5 +1,6 @@
 // The file and colour choosers (the front end shows them) and file-name filters.
 #include <cctype>
+#include <filesystem>
 
 #include "platform/ui/state.h"
 #include "platform/ui/ui.h"
@@ -28,6 +29,40 @@ std::optional<uint32_t> ChooseColor(const ColorRequest& request) {
         SendMessage(extra, MsgCommand, MakeWParam(IdOk, NotifyClicked), 0);
     DestroyWindow(extra);
     return answer;
+}
+
+FileChoice DecideFileChoice(const FileRequest& request, const std::string& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    FileChoice choice;
+    if (name.empty()) return choice;
+    std::string path = name[0] == '/' ? name : (fs::path(folder) / name).lexically_normal().string();
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        choice.kind = FileChoice::EnterFolder;
+        choice.path = path;
+        return choice;
+    }
+    if (request.mode == FileMode::Open) {
+        // Only a file that is there can be opened; a device or a pipe is no file either.
+        if (!fs::is_regular_file(path, ec)) {
+            choice.kind = FileChoice::Refuse;
+            choice.message = "The file " + name + " does not exist.";
+            return choice;
+        }
+        choice.kind = FileChoice::Take;
+        choice.path = path;
+        return choice;
+    }
+    const std::string& ext = request.default_ext;
+    if (!ext.empty() && fs::path(path).extension().empty()) path += (ext[0] == '.' ? "" : ".") + ext;
+    choice.path = path;
+    if (fs::exists(fs::symlink_status(path, ec))) {
+        choice.kind = FileChoice::AskReplace;
+        choice.message = fs::path(path).filename().string() + " already exists. Replace it?";
+        return choice;
+    }
+    choice.kind = FileChoice::Take;
+    return choice;
 }
 
 static char Lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }

@@ -303,6 +303,16 @@ std::optional<std::string> ChooseFile(const FileRequest& request);
 // Case-insensitive match of a file name against "*.X;*.BMP" style patterns.
 bool MatchesFilter(const std::string& file_name, const std::string& patterns);
 
+// What a file chooser does with the name the user accepted while showing folder: a
+// folder is entered; opening takes only an existing file; saving puts the default
+// extension on a bare name and asks before replacing a file that exists.
+struct FileChoice {
+    enum Kind { Nothing, EnterFolder, Refuse, AskReplace, Take } kind = Nothing;
+    std::string path;       // the folder to enter, the file to ask about or to take
+    std::string message;    // Refuse: why; AskReplace: the question
+};
+FileChoice DecideFileChoice(const FileRequest& request, const std::string& folder, const std::string& name);
+
 struct ColorRequest {
     Window owner = 0;
     uint32_t initial = 0;           // 0x00BBGGRR

@@ -72,6 +72,10 @@ intptr_t FormProc(Window dlg, uint32_t kind, uintptr_t wparam, intptr_t lparam) 
 }
 
 intptr_t IgnoreAll(Window, uint32_t, uintptr_t, intptr_t) { return 0; }
+intptr_t EndOnOk(Window dlg, uint32_t kind, uintptr_t wparam, intptr_t) {
+    if (kind == MsgCommand && LowWord(wparam) == IdOk) EndDialog(dlg, IdOk);
+    return 1;
+}
 
 class Dialogs : public UiTest {
 protected:
@@ -83,11 +87,11 @@ protected:
 };
 
 TEST_F(Dialogs, ScriptAnswersAModalDialog) {
-    headless::QueueSetText(kEdit, "hello");
-    headless::QueueCheck(kCheck, true);
-    headless::QueueCheck(kCheck, true);   // already ticked: no second click
-    headless::QueueChooseRow(kCombo, 2);
-    headless::QueuePress(IdOk);
+    headless::QueueSetText("TEST_FORM", kEdit, "hello");
+    headless::QueueCheck("TEST_FORM", kCheck, true);
+    headless::QueueCheck("TEST_FORM", kCheck, true);   // already ticked: no second click
+    headless::QueueChooseRow("TEST_FORM", kCombo, 2);
+    headless::QueuePress("TEST_FORM", IdOk);
 
     EXPECT_EQ(DialogBox("TEST_FORM", 0, FormProc, 7), 42);
     EXPECT_EQ(g_form.init_param, 7);
@@ -103,27 +107,107 @@ TEST_F(Dialogs, ScriptAnswersAModalDialog) {
     const headless::DialogRecord& rec = headless::Dialogs()[0];
     EXPECT_EQ(rec.name, "TEST_FORM");
     EXPECT_EQ(rec.texts.at(kEdit), "init");   // as it opened, not as typed
+    EXPECT_FALSE(rec.checks.at(kCheck));
+    EXPECT_EQ(rec.checks.count(kEdit), 0u);   // only boxes have a tick
     EXPECT_FALSE(rec.unanswered);
     EXPECT_EQ(ActiveModalDialog(), 0u);
     EXPECT_TRUE(TopLevelWindows().empty());
 }
 
 TEST_F(Dialogs, UnansweredDialogIsCancelledThroughTheProgramsCancelPath) {
+    headless::QueueNoAnswer("TEST_FORM");
     EXPECT_EQ(DialogBox("TEST_FORM", 0, FormProc), IdCancel);
     EXPECT_EQ(g_form.cancels, 1);
     ASSERT_EQ(headless::Dialogs().size(), 1u);
     EXPECT_TRUE(headless::Dialogs()[0].unanswered);
+    EXPECT_TRUE(headless::ScriptProblems().empty());   // the script said so
 
     // A procedure that ignores cancel is ended all the same.
+    headless::QueueNoAnswer("TEST_FORM");
     EXPECT_EQ(DialogBox("TEST_FORM", 0, IgnoreAll), IdCancel);
-    // A chooser answer at the front is not for a dialog: left for its chooser.
-    headless::QueueFile("/tmp/x");
-    EXPECT_EQ(DialogBox("TEST_FORM", 0, FormProc), IdCancel);
-    EXPECT_EQ(headless::PendingActions(), 1u);
+    EXPECT_TRUE(headless::ScriptProblems().empty());
 
     SetFrontEnd(nullptr);   // nobody to answer at all
     EXPECT_EQ(DialogBox("TEST_FORM", 0, FormProc), IdCancel);
     EXPECT_EQ(DialogBox("NO_SUCH_TEMPLATE", 0, FormProc), -1);
+}
+
+intptr_t OuterProc(Window dlg, uint32_t kind, uintptr_t wparam, intptr_t);
+
+TEST_F(Dialogs, ActionsWaitForTheDialogTheyNameAndOthersCloseUnanswered) {
+    // A chooser answer or an action for another dialog at the front: this one gets none.
+    headless::QueueFile("/tmp/x");
+    EXPECT_EQ(DialogBox("TEST_FORM", 0, FormProc), IdCancel);
+    headless::DiscardScript();
+    headless::QueuePress("TEST_OUTER", IdOk);
+    EXPECT_EQ(DialogBox("TEST_FORM", 0, FormProc), IdCancel);
+    EXPECT_EQ(g_form.cancels, 2);
+    EXPECT_TRUE(g_form.commands.size() == 2 && LowWord(g_form.commands[1]) == IdCancel);
+    // The action is still there for its own dialog.
+    EXPECT_EQ(headless::PendingActions(), 1u);
+    const std::vector<std::string> problems = headless::ScriptProblems();
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0], "dialog TEST_FORM closed unanswered; next in the script: press 1 in TEST_OUTER");
+    EXPECT_EQ(problems[1], "never done: press 1 in TEST_OUTER");
+    EXPECT_EQ(DialogBox("TEST_OUTER", 0, OuterProc), 5);
+    EXPECT_EQ(headless::ScriptProblems().size(), 1u);   // only the unanswered one is left
+    headless::DiscardScript();
+}
+
+TEST_F(Dialogs, ActionsOnMissingDisabledHiddenOrWrongControlsAreProblems) {
+    RegisterDialogTemplate({"TEST_KINDS", "Kinds", 0, 0, 100, 100, {
+        {ControlKind::Edit, 11, "", 0, 0, 10, 10, 0},
+        {ControlKind::Edit, 12, "", 0, 0, 10, 10, StyleDisabled},
+        {ControlKind::Edit, 13, "", 0, 0, 10, 10, StyleHidden},
+        {ControlKind::Edit, 14, "", 0, 0, 10, 10, StyleReadOnly},
+        {ControlKind::AutoRadioButton, 15, "r", 0, 0, 10, 10, StyleGroupStart},
+        {ControlKind::PushButton, 16, "Go", 0, 0, 10, 10, 0},
+        {ControlKind::ListBox, 17, "", 0, 0, 10, 10, 0},
+        {ControlKind::PushButton, IdOk, "OK", 0, 0, 10, 10, StyleDisabled},
+    }});
+    struct Case {
+        void (*queue)();
+        const char* problem;   // nullptr: done without a problem
+    };
+    const Case cases[] = {
+        {[] { headless::QueuePress("TEST_KINDS", 99); }, "could not press 99 in TEST_KINDS: no control 99"},
+        {[] { headless::QueueSetText("TEST_KINDS", 12, "x"); },
+         "could not type \"x\" into 12 in TEST_KINDS: control 12 is disabled"},
+        {[] { headless::QueueSetText("TEST_KINDS", 13, "x"); },
+         "could not type \"x\" into 13 in TEST_KINDS: control 13 is hidden"},
+        {[] { headless::QueueSetText("TEST_KINDS", 14, "x"); },
+         "could not type \"x\" into 14 in TEST_KINDS: control 14 is read-only"},
+        {[] { headless::QueueCheck("TEST_KINDS", 11, true); },
+         "could not tick 11 in TEST_KINDS: control 11 is not a box to tick"},
+        {[] { headless::QueueCheck("TEST_KINDS", 15, true); }, nullptr},
+        {[] {
+             headless::QueueCheck("TEST_KINDS", 15, true);
+             headless::QueueCheck("TEST_KINDS", 15, false);
+         },
+         "could not untick 15 in TEST_KINDS: radio button 15 cannot be unticked"},
+        {[] { headless::QueuePress("TEST_KINDS", 15); }, "could not press 15 in TEST_KINDS: control 15 is not a button"},
+        {[] { headless::QueueChooseRow("TEST_KINDS", 17, 0); },
+         "could not choose row 0 of 17 in TEST_KINDS: control 17 has no row 0"},
+        {[] { headless::QueueChooseRow("TEST_KINDS", 16, 0); },
+         "could not choose row 0 of 16 in TEST_KINDS: control 16 has no rows"},
+        {[] { headless::QueuePress("TEST_KINDS", 16); }, nullptr},
+        {[] { headless::QueueSetText("TEST_KINDS", 11, "typed"); }, nullptr},
+    };
+    // Each action is tried in a fresh dialog, closed by Enter: its OK button is
+    // disabled, and the key needs none.
+    for (const Case& c : cases) {
+        c.queue();
+        headless::QueuePress("TEST_KINDS", IdOk);
+        EXPECT_EQ(DialogBox("TEST_KINDS", 0, EndOnOk), IdOk);
+        const std::vector<std::string> problems = headless::ScriptProblems();
+        if (c.problem) {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0], c.problem);
+        } else {
+            EXPECT_TRUE(problems.empty()) << problems[0];
+        }
+        headless::DiscardScript();
+    }
 }
 
 intptr_t MessageProc(Window dlg, uint32_t kind, uintptr_t wparam, intptr_t lparam) {
@@ -133,7 +217,8 @@ intptr_t MessageProc(Window dlg, uint32_t kind, uintptr_t wparam, intptr_t lpara
 }
 
 TEST_F(Dialogs, MessageTextsAreRecordedAsShown) {
-    headless::QueuePress(IdOk);
+    headless::QueuePress("MESSAGE", IdOk);
+    headless::QueueNoAnswer("MESSAGE");
     EXPECT_EQ(DialogBox("MESSAGE", 0, MessageProc, reinterpret_cast<intptr_t>("First")), IdOk);
     EXPECT_EQ(DialogBox("MESSAGE", 0, MessageProc, reinterpret_cast<intptr_t>("Second")), IdCancel);
     EXPECT_EQ(headless::MessageTexts(), (std::vector<std::string>{"First", "Second"}));
@@ -160,10 +245,10 @@ intptr_t OuterProc(Window dlg, uint32_t kind, uintptr_t wparam, intptr_t) {
 }
 
 TEST_F(Dialogs, NestedModalDialogsTakeTheScriptInTurn) {
-    headless::QueuePress(kMore);
-    headless::QueueSetText(kEdit, "inner");
-    headless::QueuePress(IdOk);   // closes the inner one
-    headless::QueuePress(IdOk);   // then the outer one
+    headless::QueuePress("TEST_OUTER", kMore);
+    headless::QueueSetText("TEST_FORM", kEdit, "inner");
+    headless::QueuePress("TEST_FORM", IdOk);
+    headless::QueuePress("TEST_OUTER", IdOk);
     EXPECT_EQ(DialogBox("TEST_OUTER", 0, OuterProc), 5);
     EXPECT_EQ(g_inner_result, 42);
     EXPECT_EQ(g_form.text, "inner");
@@ -212,11 +297,12 @@ TEST_F(Dialogs, QuitInsideAModalDialogReachesTheOuterLoop) {
 
     // The same when the quit comes from the front end's pump.
     headless::QuitAfterPumps(1);
-    headless::QueuePress(IdOk);
+    headless::QueuePress("TEST_FORM", IdOk);
     EXPECT_EQ(DialogBox("TEST_FORM", 0, FormProc), IdCancel);
     ASSERT_TRUE(PeekMessage(m));
     EXPECT_EQ(m.kind, uint32_t(MsgQuit));
     EXPECT_EQ(headless::PendingActions(), 1u);
+    headless::DiscardScript();
 }
 
 TEST_F(Dialogs, ControlsAreLaidOutInsideTheCentredDialog) {

@@ -4,6 +4,7 @@
 
 #include "platform/frontend/headless/headless.h"
 #include "platform/ui/ui.h"
+#include "support/script_check.h"
 
 class UiTest : public ::testing::Test {
 protected:
@@ -12,6 +13,7 @@ protected:
         headless::Install();
     }
     void TearDown() override {
+        ExpectScriptFollowed();
         ui::ResetAll();
         ui::SetFrontEnd(nullptr);
     }

@@ -30,6 +30,7 @@ struct FileChooser {
     char dir_field[1024] = {};
     std::string error;
     std::string confirm;            // a save target that exists, waiting for Yes or No
+    std::string question;           // what is asked about it
     bool done = false;
     std::optional<std::string> result;
 };
@@ -84,39 +85,25 @@ void ReadDir(FileChooser& f) {
     });
 }
 
-std::string Resolve(const FileChooser& f, const std::string& name) {
-    if (!name.empty() && name[0] == '/') return name;
-    return (fs::path(f.dir) / name).lexically_normal().string();
-}
-
-// The user's choice of a name: a folder is entered, a file is checked for the mode.
-void Accept(FileChooser& f, std::string name) {
-    if (name.empty()) return;
-    std::string path = Resolve(f, name);
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        EnterDir(f, path);
+// The user's choice of a name: the ui layer decides, this shows what it decided.
+void Accept(FileChooser& f, const std::string& name) {
+    ui::FileChoice c = ui::DecideFileChoice(*f.request, f.dir, name);
+    switch (c.kind) {
+    case ui::FileChoice::Nothing: break;
+    case ui::FileChoice::EnterFolder:
+        EnterDir(f, c.path);
         f.name[0] = 0;
-        return;
-    }
-    if (f.request->mode == ui::FileMode::Open) {
-        if (!fs::is_regular_file(path, ec)) {
-            f.error = "The file " + name + " does not exist.";
-            return;
-        }
-        f.result = path;
+        break;
+    case ui::FileChoice::Refuse: f.error = c.message; break;
+    case ui::FileChoice::AskReplace:
+        f.confirm = c.path;
+        f.question = c.message;
+        break;
+    case ui::FileChoice::Take:
+        f.result = c.path;
         f.done = true;
-        return;
+        break;
     }
-    // Saving: the default extension goes on a bare name.
-    const std::string& ext = f.request->default_ext;
-    if (!ext.empty() && fs::path(path).extension().empty()) path += (ext[0] == '.' ? "" : ".") + ext;
-    if (fs::exists(path, ec)) {
-        f.confirm = path;
-        return;
-    }
-    f.result = path;
-    f.done = true;
 }
 
 void Center(ImVec2 size) {
@@ -191,7 +178,7 @@ void DrawFileChooser(FileChooser& f) {
     }
 
     if (!f.confirm.empty()) {
-        ImGui::TextUnformatted((fs::path(f.confirm).filename().string() + " already exists. Replace it?").c_str());
+        ImGui::TextUnformatted(f.question.c_str());
         if (ImGui::Button("Yes", ImVec2(80, 0))) {
             f.result = f.confirm;
             f.done = true;

@@ -11,51 +11,79 @@ namespace headless {
 
 using ui::Window;
 
-enum class Act { SetText, Check, ChooseRow, Press, File, CancelFile, Color, CancelColor };
+enum class Act { SetText, Check, ChooseRow, Press, NoAnswer, File, CancelFile, Color, CancelColor };
 struct Action {
     Act act = Act::Press;
+    std::string dialog;   // dialog actions: the template they are meant for
     int id = 0;
     std::string text;
     int row = 0;
     bool checked = false;
     uint32_t color = 0;
 };
-static bool IsDialogAction(const Action& a) { return a.act <= Act::Press; }
+static bool IsDialogAction(const Action& a) { return a.act <= Act::NoAnswer; }
 
 static std::deque<Action> s_script;
+static std::vector<std::string> s_problems;
 static std::vector<DialogRecord> s_dialogs;
 static std::map<Window, size_t> s_open;   // dialog window -> its record
 static std::vector<BeepRecord> s_beeps;
 static std::vector<FileChooserRecord> s_files;
+static std::vector<ColorChooserRecord> s_colors;
 static uint32_t s_quit_after = 0;
 static uint32_t s_pumps = 0;
 
-static void Queue(Act act, int id = 0, const std::string& text = {}) {
+static Action& Queue(Act act, const std::string& dialog = {}, int id = 0) {
     Action a;
     a.act = act;
+    a.dialog = dialog;
     a.id = id;
-    a.text = text;
     s_script.push_back(a);
+    return s_script.back();
 }
 
-void QueueSetText(int id, const std::string& text) { Queue(Act::SetText, id, text); }
-void QueueCheck(int id, bool checked) {
-    Queue(Act::Check, id);
-    s_script.back().checked = checked;
+void QueueSetText(const std::string& dialog, int id, const std::string& text) {
+    Queue(Act::SetText, dialog, id).text = text;
 }
-void QueueChooseRow(int id, int row) {
-    Queue(Act::ChooseRow, id);
-    s_script.back().row = row;
-}
-void QueuePress(int id) { Queue(Act::Press, id); }
-void QueueFile(const std::string& path) { Queue(Act::File, 0, path); }
+void QueueCheck(const std::string& dialog, int id, bool checked) { Queue(Act::Check, dialog, id).checked = checked; }
+void QueueChooseRow(const std::string& dialog, int id, int row) { Queue(Act::ChooseRow, dialog, id).row = row; }
+void QueuePress(const std::string& dialog, int id) { Queue(Act::Press, dialog, id); }
+void QueueNoAnswer(const std::string& dialog) { Queue(Act::NoAnswer, dialog); }
+void QueueFile(const std::string& path) { Queue(Act::File).text = path; }
 void QueueCancelFile() { Queue(Act::CancelFile); }
-void QueueColor(uint32_t bgr) {
-    Queue(Act::Color);
-    s_script.back().color = bgr;
-}
+void QueueColor(uint32_t bgr) { Queue(Act::Color).color = bgr; }
 void QueueCancelColor() { Queue(Act::CancelColor); }
 size_t PendingActions() { return s_script.size(); }
+
+void DiscardScript() {
+    s_script.clear();
+    s_problems.clear();
+}
+
+static std::string Describe(const Action& a) {
+    const std::string in = " in " + a.dialog;
+    const std::string id = std::to_string(a.id);
+    switch (a.act) {
+    case Act::SetText: return "type \"" + a.text + "\" into " + id + in;
+    case Act::Check: return std::string(a.checked ? "tick " : "untick ") + id + in;
+    case Act::ChooseRow: return "choose row " + std::to_string(a.row) + " of " + id + in;
+    case Act::Press: return "press " + id + in;
+    case Act::NoAnswer: return "leave " + a.dialog + " unanswered";
+    case Act::File: return "choose the file " + a.text;
+    case Act::CancelFile: return "cancel a file chooser";
+    case Act::Color: return "choose the colour " + std::to_string(a.color);
+    case Act::CancelColor: return "cancel a colour chooser";
+    }
+    return "?";
+}
+
+static std::string NextInScript() { return s_script.empty() ? "nothing" : Describe(s_script.front()); }
+
+std::vector<std::string> ScriptProblems() {
+    std::vector<std::string> out = s_problems;
+    for (const Action& a : s_script) out.push_back("never done: " + Describe(a));
+    return out;
+}
 
 void QuitAfterPumps(uint32_t pumps) {
     s_quit_after = pumps;
@@ -76,52 +104,102 @@ std::vector<std::string> MessageTexts() {
 
 const std::vector<BeepRecord>& Beeps() { return s_beeps; }
 const std::vector<FileChooserRecord>& FileChoosers() { return s_files; }
+const std::vector<ColorChooserRecord>& ColorChoosers() { return s_colors; }
 
 void ClearRecords() {
     s_dialogs.clear();
     s_open.clear();
     s_beeps.clear();
     s_files.clear();
+    s_colors.clear();
 }
 
-// Does what the user would: type, tick, pick or press in the given dialog.
-static void Apply(Window dialog, const Action& a) {
+static bool IsBox(ui::ControlKind k) {
+    return k == ui::ControlKind::CheckBox || k == ui::ControlKind::AutoCheckBox || k == ui::ControlKind::RadioButton ||
+           k == ui::ControlKind::AutoRadioButton;
+}
+static bool IsRadio(ui::ControlKind k) { return k == ui::ControlKind::RadioButton || k == ui::ControlKind::AutoRadioButton; }
+
+// The style a control has in its dialog's template (the ui layer keeps no copy).
+static uint32_t TemplateStyle(Window dialog, int id) {
+    if (const ui::DialogDef* def = ui::FindDialogTemplate(ui::DialogName(dialog)))
+        for (const ui::ControlDef& c : def->controls)
+            if (c.id == id) return c.style;
+    return 0;
+}
+
+// Does what the user would: type, tick, pick or press in the given dialog. Returns what
+// stood in the way, or nothing when it was done.
+static std::string Apply(Window dialog, const Action& a) {
+    using K = ui::ControlKind;
+    const bool key = a.act == Act::Press && (a.id == ui::IdOk || a.id == ui::IdCancel);
     Window c = ui::GetDlgItem(dialog, a.id);
+    if (!key) {
+        if (!c) return "no control " + std::to_string(a.id);
+        if (!ui::IsWindowEnabled(c)) return "control " + std::to_string(a.id) + " is disabled";
+        if (!ui::IsWindowVisible(c)) return "control " + std::to_string(a.id) + " is hidden";
+    }
+    const K kind = c ? ui::GetControlKind(c) : K::Static;
     switch (a.act) {
     case Act::SetText:
+        if (kind != K::Edit && kind != K::ComboBox) return "control " + std::to_string(a.id) + " takes no typing";
+        if (kind == K::Edit && (TemplateStyle(dialog, a.id) & ui::StyleReadOnly)) return "control " + std::to_string(a.id) + " is read-only";
         ui::TypeText(c, a.text);
         break;
     case Act::Check: {
-        if (!c || ui::IsDlgButtonChecked(dialog, a.id) == a.checked) break;
-        ui::ControlKind k = ui::GetControlKind(c);
-        if (k == ui::ControlKind::AutoCheckBox || (k == ui::ControlKind::AutoRadioButton && a.checked)) {
+        if (!IsBox(kind)) return "control " + std::to_string(a.id) + " is not a box to tick";
+        if (ui::IsDlgButtonChecked(dialog, a.id) == a.checked) break;
+        // A click ticks a radio button; nothing a user does unticks one.
+        if (IsRadio(kind) && !a.checked) return "radio button " + std::to_string(a.id) + " cannot be unticked";
+        if (kind == K::AutoCheckBox || kind == K::AutoRadioButton) {
             ui::ClickControl(c);
-        } else if (ui::IsWindowEnabled(c)) {
+        } else {
             // A plain box changes only when its owner says so; the owner hears the click.
             ui::CheckDlgButton(dialog, a.id, a.checked);
-            ui::SendMessage(dialog, ui::MsgCommand, ui::MakeWParam(uint32_t(a.id), ui::NotifyClicked),
-                            intptr_t(c));
+            ui::SendMessage(dialog, ui::MsgCommand, ui::MakeWParam(uint32_t(a.id), ui::NotifyClicked), intptr_t(c));
         }
         break;
     }
     case Act::ChooseRow:
+        if (kind != K::ListBox && kind != K::ComboBox) return "control " + std::to_string(a.id) + " has no rows";
+        if (a.row < 0 || a.row >= ui::ListCount(c))
+            return "control " + std::to_string(a.id) + " has no row " + std::to_string(a.row);
         ui::PickRow(c, a.row);
         break;
     case Act::Press:
-        if (c)
-            ui::ClickControl(c);
-        else
+        if (key && !(c && ui::IsWindowEnabled(c) && ui::IsWindowVisible(c))) {
             ui::SendMessage(dialog, ui::MsgCommand, ui::MakeWParam(uint32_t(a.id), ui::NotifyClicked), 0);
+            break;
+        }
+        if (kind != K::PushButton && kind != K::DefPushButton) return "control " + std::to_string(a.id) + " is not a button";
+        ui::ClickControl(c);
         break;
     default:
         break;
     }
+    return {};
 }
 
 static void Pump(uint32_t wait_ms) {
     ++s_pumps;
     if (s_quit_after && s_pumps == s_quit_after) ui::PostQuitMessage(0);
     if (wait_ms > 0) sys::SleepMilliseconds(std::min<uint32_t>(wait_ms, 10));
+}
+
+// Cancels the way a user would who closes the dialog, so the program's cancel path runs.
+static void Dismiss(Window dialog, size_t record, bool expected) {
+    DialogRecord& rec = s_dialogs[record];
+    rec.unanswered = true;
+    if (!expected) {
+        std::string what = "dialog " + rec.name + " closed unanswered";
+        auto text = rec.texts.find(1080);
+        if ((rec.name == "MESSAGE" || rec.name == "MESSAGE2") && text != rec.texts.end())
+            what += " (\"" + text->second + "\")";
+        s_problems.push_back(what + "; next in the script: " + NextInScript());
+    }
+    ui::SendMessage(dialog, ui::MsgCommand, ui::MakeWParam(ui::IdCancel, ui::NotifyClicked),
+                    intptr_t(ui::GetDlgItem(dialog, ui::IdCancel)));
+    if (ui::IsWindow(dialog) && ui::ActiveModalDialog() == dialog) ui::EndDialog(dialog, ui::IdCancel);
 }
 
 static void ModalStep(Window dialog) {
@@ -132,55 +210,67 @@ static void ModalStep(Window dialog) {
         rec.name = ui::DialogName(dialog);
         rec.rect = ui::GetWindowRect(dialog);
         for (Window c : ui::DialogControls(dialog)) {
-            rec.texts[ui::GetControlId(c)] = ui::GetWindowText(c);
-            rec.rects[ui::GetControlId(c)] = ui::GetWindowRect(c);
+            const int id = ui::GetControlId(c);
+            rec.texts[id] = ui::GetWindowText(c);
+            rec.rects[id] = ui::GetWindowRect(c);
+            if (IsBox(ui::GetControlKind(c))) rec.checks[id] = ui::IsDlgButtonChecked(dialog, id);
         }
         s_dialogs.push_back(rec);
         open = s_open.emplace(dialog, s_dialogs.size() - 1).first;
     }
-    if (!s_script.empty() && IsDialogAction(s_script.front())) {
+    const size_t record = open->second;
+    if (!s_script.empty() && IsDialogAction(s_script.front()) && s_script.front().dialog == s_dialogs[record].name) {
         Action a = s_script.front();
         s_script.pop_front();
-        Apply(dialog, a);
+        if (a.act == Act::NoAnswer) {
+            Dismiss(dialog, record, true);
+            return;
+        }
+        std::string problem = Apply(dialog, a);
+        if (!problem.empty()) s_problems.push_back("could not " + Describe(a) + ": " + problem);
         return;
     }
-    // Nothing fits: cancel the way a user would, so the program's cancel path runs.
-    s_dialogs[open->second].unanswered = true;
-    ui::SendMessage(dialog, ui::MsgCommand, ui::MakeWParam(ui::IdCancel, ui::NotifyClicked),
-                    intptr_t(ui::GetDlgItem(dialog, ui::IdCancel)));
-    if (ui::IsWindow(dialog) && ui::ActiveModalDialog() == dialog) ui::EndDialog(dialog, ui::IdCancel);
+    Dismiss(dialog, record, false);
 }
 
 // The answer is taken as given. The desktop chooser is the one that insists on an
 // existing file when opening and asks before overwriting when saving.
 static std::optional<std::string> ChooseFile(const ui::FileRequest& request) {
-    FileChooserRecord rec{request, std::nullopt};
-    if (!s_script.empty()) {
-        const Action& a = s_script.front();
-        if (a.act == Act::File || a.act == Act::CancelFile) {
-            if (a.act == Act::File) rec.answer = a.text;
-            s_script.pop_front();
-        }
+    FileChooserRecord rec{request, std::nullopt, false};
+    const Act next = s_script.empty() ? Act::Press : s_script.front().act;
+    if (next == Act::File || next == Act::CancelFile) {
+        if (next == Act::File) rec.answer = s_script.front().text;
+        s_script.pop_front();
+    } else {
+        rec.unanswered = true;
+        s_problems.push_back("file chooser \"" + request.title + "\" closed unanswered; next in the script: " +
+                             NextInScript());
     }
     s_files.push_back(rec);
     return rec.answer;
 }
 
-static std::optional<uint32_t> ChooseColor(const ui::ColorRequest&, Window template_dialog) {
+static std::optional<uint32_t> ChooseColor(const ui::ColorRequest& request, Window template_dialog) {
+    ColorChooserRecord rec{request, std::nullopt, false};
     // Fields of the chooser's template are filled in before the colour is picked.
-    while (!s_script.empty() && IsDialogAction(s_script.front())) {
+    const std::string name = template_dialog ? ui::DialogName(template_dialog) : std::string();
+    while (!s_script.empty() && IsDialogAction(s_script.front()) && s_script.front().act != Act::NoAnswer &&
+           !name.empty() && s_script.front().dialog == name && ui::IsWindow(template_dialog)) {
         Action a = s_script.front();
         s_script.pop_front();
-        if (template_dialog && ui::IsWindow(template_dialog)) Apply(template_dialog, a);
+        std::string problem = Apply(template_dialog, a);
+        if (!problem.empty()) s_problems.push_back("could not " + Describe(a) + ": " + problem);
     }
-    if (s_script.empty()) return std::nullopt;
-    Action a = s_script.front();
-    if (a.act == Act::Color) {
+    const Act next = s_script.empty() ? Act::Press : s_script.front().act;
+    if (next == Act::Color || next == Act::CancelColor) {
+        if (next == Act::Color) rec.answer = s_script.front().color & 0x00FFFFFF;
         s_script.pop_front();
-        return a.color & 0x00FFFFFF;
+    } else {
+        rec.unanswered = true;
+        s_problems.push_back("colour chooser closed unanswered; next in the script: " + NextInScript());
     }
-    if (a.act == Act::CancelColor) s_script.pop_front();
-    return std::nullopt;
+    s_colors.push_back(rec);
+    return rec.answer;
 }
 
 static void RecordBeep(unsigned frequency, unsigned duration_ms) {
@@ -194,6 +284,7 @@ static const ui::FrontEnd kHeadless = {
 void Install() {
     ui::SetFrontEnd(&kHeadless);
     s_script.clear();
+    s_problems.clear();
     s_quit_after = 0;
     s_pumps = 0;
     ClearRecords();
