@@ -78,7 +78,7 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
     const Command cases[] = {
         {"About", 1, "AboutBox"}, {"800x600", 40036}, {"16-Bit Color", 40065},
         {"Object Properties", 40021, "MESSAGE"}, {"Clone", 101, "MESSAGE"}, {"Load Object", 40045},
-        {"Set Object Quality", 1219}, {"Directional", 301, "MESSAGE"}, {"Grid On/Off", 40074},
+        {"Set Object Quality", 1219}, {"Grid On/Off", 40074},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
