@@ -1,6 +1,7 @@
 // Music, video textures, plug-ins and the outside converters.
 #pragma once
 #include <string>
+#include <vector>
 #include "platform/av/av.h"
 #include "platform/display/display.h"
 #include "platform/rm/rm.h"
@@ -41,5 +42,37 @@ void ReleaseUnusedVideoTextures();
 void WaitForVideoFrames();
 
 // ---- plug-ins ------------------------------------------------------------------------------------
-// Sets up (mode 1 preview, 2 configuration) the plug-in of an object; the slot to use or -1.
+// The running side of each PluginTable slot (the table itself holds names, records and sizes).
+struct PluginRuntime {
+    void* Library = nullptr;
+    std::string LoadedName;          // the file the library came from
+    void* RenderEntry = nullptr;
+    bool HasData = false;
+    std::vector<uint8_t> Data;       // the settings block (PluginData)
+    dd::SurfaceRef BackSurface;      // the owner's picture, when the plug-in wants it
+    rm::Ref<rm::Texture> Texture;    // made from the plug-in's surface
+};
+extern PluginRuntime PluginSlots[];
+extern int Loading;                  // set by scene loading while a scene is read
+
+int LoadPlugin(const std::string& name, int slot);
+// Sets up (mode 1 preview, 2 configuration, -1 again after a split, 0 from a scene load)
+// the plug-in of an object; the slot to use or -1.
 int RunPlugin(int slot, const std::string& name, int mode, int object_slot);
+void CreatePluginSurfaces(int slot);
+void UnloadPlugin(int slot);
+void UnloadUnusedPlugins();
+// An object goes away: its plug-in slot is unloaded when no other object uses it.
+void ReleaseObjectPlugin(int object_slot);
+int IsPluginShared(int object_slot);
+int MergeDuplicatePlugin(int slot);
+// Runs the ".plo" loader that lists the path's extension; its result, 0 when none does.
+int LoadTextureWithPlugin(const std::string& path, void* argument);
+// A picture through a ".plo" loader; false when none reads it.
+bool LoadPictureWithPlugin(const std::string& path, dd::Picture& picture);
+// Extensions (".tga") the ".plo" loaders in the program's directory list, upper case.
+std::vector<std::string> PluginLoaderExtensions();
+// The texture of an object's plug-in slot; a slot a loaded scene names is set up first.
+rm::Ref<rm::Texture> ObjectPluginTexture(int object_slot);
+// Draws every plug-in texture an object shows; once per rendered frame.
+void RenderPlugins();
