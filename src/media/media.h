@@ -28,8 +28,8 @@ struct VideoTextureSlot {
     int ShownFrame = -1;             // clip frame last copied into the surface
 };
 extern VideoTextureSlot VideoTextures[VIDEO_SLOTS];
-// The clock clips play by, in seconds. The real clock unless a caller whose time is not
-// the wall clock's (the movie writer, tests) puts its own in.
+// The clock clips and plug-ins play by, in seconds. The real clock unless a caller whose time is not
+// the wall clock's (batch renders, tests) puts its own in.
 extern float (*VideoClock)();
 float RealVideoClock();
 // Video slot (0..9) showing the clip, -2 when the file is no AVI clip, -1 on failure.

@@ -268,6 +268,26 @@ TEST_F(PluginTest, SlotsNamedByALoadedSceneAreSetUpAgain) {
     ASSERT_TRUE(PluginSlots[5].Texture);
     for (int s : {a, b})
         EXPECT_EQ(GetMeshBuilder(ObjectFrame[s].get())->GetFace(0)->texture.get(), PluginSlots[5].Texture.get());
+    EXPECT_TRUE(Messages().empty());
+
+    // What a scene file says is outside input: a name that leaves the program's directory,
+    // a slot beyond the table and a record asking for a huge texture are refused.
+    const int c = Cube(), d = Cube();
+    std::memcpy(PluginTable.PluginName[6], "../../lib/evil.plg\0", 20);
+    ObjectTextureSource[c] = TextureSourceRecord{1, 6};
+    ObjectTextureSource[d] = TextureSourceRecord{1, 4000};
+    Loading = 1;
+    CurrentObject = c;
+    EXPECT_EQ(ApplyObjectTexture(), 1);
+    CurrentObject = d;
+    EXPECT_EQ(ApplyObjectTexture(), 1);
+    Loading = 0;
+    EXPECT_EQ(ObjectTextureSource[c].PluginIndex, -1);
+    EXPECT_FALSE(GetMeshBuilder(ObjectFrame[c].get())->GetFace(0)->texture);
+    EXPECT_FALSE(GetMeshBuilder(ObjectFrame[d].get())->GetFace(0)->texture);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error in loading plugin '../../lib/evil.plg'"});
+    std::memset(PluginTable.PluginName[6], 0, 20);
+    ObjectTextureSource[d] = TextureSourceRecord{0, -1};
 }
 
 // The plug-in draws once per rendered frame, by the media clock.

@@ -1,4 +1,4 @@
-// Video clips and movie files through FFmpeg, behind plain functions: the program never
+// Video clips through FFmpeg, behind plain functions: the program never
 // sees an FFmpeg type. A clip decodes on a worker thread of its own, ahead of the frame
 // renderer, which only ever copies the newest finished frame and never waits for one.
 #pragma once
@@ -30,23 +30,12 @@ void CloseClip(Clip* clip);
 
 // Asks for frame n (0-based); the worker decodes toward it. Never waits.
 void WantFrame(Clip* clip, int n);
-// Copies the newest decoded frame into rows of pitch bytes, rows in the order the clip
-// stores them: bottom row first when bottom_up. The frame index, or -1 when none is ready
-// yet (nothing is written then). Never waits for the decoder.
+// Copies the newest decoded frame into rows of pitch bytes, top row first, or bottom row
+// first when bottom_up (the order of a DIB). The frame index, or -1 when none is ready yet
+// (nothing is written then). Never waits for the decoder.
 int CopyFrame(Clip* clip, uint8_t* dst, int pitch, bool bottom_up);
 // Blocks until the worker has done what was last asked (the wanted frame, or the clip's
-// end or an error). For callers whose time is not the clock's: the movie writer, tests.
+// end or an error). For callers whose time is not the wall clock's (tests, batch renders).
 void WaitForWantedFrame(Clip* clip);
-
-// ---- movie files ------------------------------------------------------------------------
-struct MovieWriter;
-// Opens an output file (container from the name, H.264 when the library has an encoder
-// for it, else MPEG-4 part 2) for frames of width x height at fps; null with a reason.
-MovieWriter* OpenMovie(const std::string& path, int width, int height, int fps, std::string& error,
-                       std::string* codec_name = nullptr);
-// Encodes one frame of 0xXXRRGGBB words, top row first, rows of pitch bytes.
-bool WriteMovieFrame(MovieWriter* movie, const uint8_t* xrgb, int pitch, std::string& error);
-// Flushes the encoder, writes the trailer and frees the writer; false when that failed.
-bool CloseMovie(MovieWriter* movie, std::string& error);
 
 }  // namespace av
