@@ -98,8 +98,10 @@ int RunPlugin(int slot, const std::string& name, int mode, int s) {
     } draw_again;
     const bool object = s >= 0 && s < SLOT_ROWS;
     // The record holds 60 characters of the texture name; a longer one cannot reach the plug-in.
-    if (object && std::strlen(ObjectTextureName[s]) > sizeof PluginRecord::TextureName) {
-        ShowMessage(0, "Texture file name '%s' is too long for a plugin (60 characters at most) !!", ObjectTextureName[s]);
+    const size_t texture_length = object ? strnlen(ObjectTextureName[s], NAME_LENGTH - 1) : 0;
+    if (texture_length > sizeof PluginRecord::TextureName) {
+        ShowMessage(0, "Texture file name '%s' is too long for a plugin (60 characters at most) !!",
+                    std::string(ObjectTextureName[s], texture_length).c_str());
         return -1;
     }
     // A slot counts as loaded only with the library its name says (a scene loaded since may
@@ -148,9 +150,10 @@ int RunPlugin(int slot, const std::string& name, int mode, int s) {
     if (object) {
         char name60[sizeof record.TextureName + 1] = {};
         std::memcpy(name60, record.TextureName, sizeof record.TextureName);
-        name_changed = strcasecmp(ObjectTextureName[s], name60) != 0;
+        const std::string texture(ObjectTextureName[s], texture_length);
+        name_changed = strcasecmp(texture.c_str(), name60) != 0;
         std::memset(record.TextureName, 0, sizeof record.TextureName);
-        std::memcpy(record.TextureName, ObjectTextureName[s], std::strlen(ObjectTextureName[s]));
+        std::memcpy(record.TextureName, texture.data(), texture.size());
     }
     init(WindowHandle(), RecordOf(slot), r.Data.data(), int32_t(r.Data.size()), mode);
 
@@ -210,8 +213,8 @@ void CreatePluginSurfaces(int slot) {
     const int owner = PluginTable.PluginOwner[slot];
     int back = 0;
     // An unreadable picture leaves the plug-in without one rather than without a texture.
-    if (record.BackImage == 1 && owner < SLOT_ROWS && ObjectTextureName[owner][0] && FileExists(ObjectTextureName[owner]))
-        back = MakeBackSurface(slot, ObjectTextureName[owner]);
+    const std::string picture = owner < SLOT_ROWS ? std::string(ObjectTextureName[owner], strnlen(ObjectTextureName[owner], NAME_LENGTH)) : "";
+    if (record.BackImage == 1 && !picture.empty() && FileExists(picture)) back = MakeBackSurface(slot, picture);
     if (back < 0) return;
     if (back == 0) {
         record.BackImage = 0;

@@ -114,7 +114,8 @@ int UpdateVideoFrame(int i) {
 static bool ClipInUse(const char* name) {
     for (int j = 1; j < SLOT_ROWS; ++j) {
         if (ObjectParams[j].TextureOff != 0 || ObjectTextureName[j][0] == 0) continue;
-        if (strcasecmp(sys::SplitPath(ObjectTextureName[j]).name.c_str(), name) == 0) return true;
+        const std::string_view texture(ObjectTextureName[j], strnlen(ObjectTextureName[j], NAME_LENGTH));
+        if (strcasecmp(sys::SplitPath(texture).name.c_str(), name) == 0) return true;
     }
     return false;
 }

@@ -318,6 +318,46 @@ TEST_F(PluginTest, TheTextureIsDrawnEveryFrame) {
     EXPECT_EQ(t->texels, last);
 }
 
+// A plug-in that asks for the object's picture draws over it at the picture's size; an
+// unreadable picture is reported and the plug-in draws alone.
+TEST_F(PluginTest, PluginsDrawOverTheObjectsPicture) {
+    objects_test::WriteBmp(dir + "under.bmp", 24, 16, [](int x, int) { return x < 12 ? 0x00000000u : 0x00FFFFFFu; });
+    std::ofstream(dir + "broken.bmp") << "BM but nothing else";
+    struct Case {
+        const char* picture;
+        int width, height;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"under.bmp", 24, 16, {}},
+        {"broken.bmp", 128, 128, {"Can Not Load Tex"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        headless::ClearRecords();
+        const int s = Cube();
+        std::strcpy(ObjectTextureName[s], (dir + c.picture).c_str());
+        const int slot = Run(s, 1);
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(Messages(), c.messages);
+        rm::Texture* t = PluginSlots[slot].Texture.get();
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->width, c.width);
+        EXPECT_EQ(t->height, c.height);
+        EXPECT_EQ(PluginTable.Record[slot].BackImage, c.messages.empty() ? 1 : 0);
+        RenderPlugins();
+        if (c.messages.empty()) {
+            // Half plasma, half picture: every channel at most half over black, at least half
+            // over white.
+            for (int y = 0; y < 16; ++y)
+                for (int shift : {0, 8, 16}) {
+                    EXPECT_LE(t->At(3, y) >> shift & 0xFF, 0x7Fu);
+                    EXPECT_GE(t->At(20, y) >> shift & 0xFF, 0x7Fu);
+                }
+        }
+        ReleaseObjectPlugin(s);
+    }
+}
+
 class PluginGoldenTest : public PluginTest {
 protected:
     dd::SurfaceRef surface;
