@@ -2,6 +2,7 @@
 // sources in the build directory; the example plug-ins are built beside the program.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,12 +13,15 @@ namespace media_test {
 
 // Runs ffmpeg on a lavfi source; the clip lands in the build directory's media-clips/.
 // Existing clips are made again only when the recipe changed (the recipe sits beside it).
+// A clip is written under a name of this process and renamed into place, so tests that run
+// side by side never read a half-written one.
 inline std::string MakeClip(const std::string& name, const std::string& source, const std::string& codec) {
     const std::string dir = std::string(MRVX_BINARY_DIR) + "/media-clips/";
     std::filesystem::create_directories(dir);
     const std::string path = dir + name;
-    const std::string command = "ffmpeg -nostdin -y -v error -f lavfi -i \"" + source + "\" " + codec + " '" + path + "'";
-    const std::string recipe = path + ".recipe";
+    const std::string part = dir + "part-" + std::to_string(getpid()) + "-" + name;
+    const std::string command = "ffmpeg -nostdin -y -v error -f lavfi -i \"" + source + "\" " + codec + " '" + part + "'";
+    const std::string recipe = path + ".recipe", recipe_text = source + " | " + codec;
     std::string old;
     if (std::FILE* f = std::fopen(recipe.c_str(), "rb")) {
         char buf[1024];
@@ -25,10 +29,13 @@ inline std::string MakeClip(const std::string& name, const std::string& source, 
         old.assign(buf, n);
         std::fclose(f);
     }
-    if (old != command || !std::filesystem::exists(path)) {
+    if (old != recipe_text || !std::filesystem::exists(path)) {
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::error_code ec;
+        std::filesystem::rename(part, path, ec);
+        EXPECT_FALSE(ec) << ec.message();
         if (std::FILE* f = std::fopen(recipe.c_str(), "wb")) {
-            std::fwrite(command.data(), 1, command.size(), f);
+            std::fwrite(recipe_text.data(), 1, recipe_text.size(), f);
             std::fclose(f);
         }
     }
