@@ -1,6 +1,9 @@
 // Music, video textures, plug-ins and the outside converters.
 #pragma once
 #include <string>
+#include <vector>
+#include "platform/av/av.h"
+#include "platform/display/display.h"
 #include "platform/rm/rm.h"
 
 // ---- music ------------------------------------------------------------------------------
@@ -13,17 +16,63 @@ void StopMusic();
 // ---- video textures ------------------------------------------------------------------------
 // Video clips playing as textures; the frame renderer advances the slots in use.
 constexpr int VIDEO_SLOTS = 10;
+constexpr int VIDEO_NO_FRAME = int(0x80004005);   // E_FAIL: no frame to show this time
 struct VideoTextureSlot {
     int InUse = 0;
+    char Name[256] = {};             // base name of the clip file (no directory, no extension)
+    av::Clip* Stream = nullptr;      // the decoder, which also reads the frames
+    av::ClipInfo Info;
+    dd::SurfaceRef Surface;          // frame buffer in the display's format
     rm::Ref<rm::Texture> Texture;
+    float StartTime = 0;             // seconds; 0 = not started
+    int ShownFrame = -1;             // clip frame last copied into the surface
 };
 extern VideoTextureSlot VideoTextures[VIDEO_SLOTS];
+// The clock clips and plug-ins play by, in seconds. The real clock unless a caller whose time is not
+// the wall clock's (batch renders, tests) puts its own in.
+extern float (*VideoClock)();
+float RealVideoClock();
 // Video slot (0..9) showing the clip, -2 when the file is no AVI clip, -1 on failure.
 int OpenVideoTexture(const std::string& path, int object_slot);
-void UpdateVideoFrame(int slot);
+// Copies the clip's current frame into its surface: 0, or VIDEO_NO_FRAME.
+int UpdateVideoFrame(int slot);
 // Lets go of every video clip no object's texture names any more.
 void ReleaseUnusedVideoTextures();
+// Blocks until every open clip has decoded the frame last asked of it.
+void WaitForVideoFrames();
 
 // ---- plug-ins ------------------------------------------------------------------------------------
-// Sets up (mode 1 preview, 2 configuration) the plug-in of an object; the slot to use or -1.
+// The running side of each PluginTable slot (the table itself holds names, records and sizes).
+struct PluginRuntime {
+    void* Library = nullptr;
+    std::string LoadedName;          // the file the library came from
+    void* RenderEntry = nullptr;
+    bool HasData = false;
+    std::vector<uint8_t> Data;       // the settings block (PluginData)
+    dd::SurfaceRef BackSurface;      // the owner's picture, when the plug-in wants it
+    rm::Ref<rm::Texture> Texture;    // made from the plug-in's surface
+};
+extern PluginRuntime PluginSlots[];
+extern int Loading;                  // set by scene loading while a scene is read
+
+int LoadPlugin(const std::string& name, int slot);
+// Sets up (mode 1 preview, 2 configuration, -1 again after a split, 0 from a scene load)
+// the plug-in of an object; the slot to use or -1.
 int RunPlugin(int slot, const std::string& name, int mode, int object_slot);
+void CreatePluginSurfaces(int slot);
+void UnloadPlugin(int slot);
+void UnloadUnusedPlugins();
+// An object goes away: its plug-in slot is unloaded when no other object uses it.
+void ReleaseObjectPlugin(int object_slot);
+int IsPluginShared(int object_slot);
+int MergeDuplicatePlugin(int slot);
+// Runs the ".plo" loader that lists the path's extension; its result, 0 when none does.
+int LoadTextureWithPlugin(const std::string& path, void* argument);
+// A picture through a ".plo" loader; false when none reads it.
+bool LoadPictureWithPlugin(const std::string& path, dd::Picture& picture);
+// Extensions (".tga") the ".plo" loaders in the program's directory list, upper case.
+std::vector<std::string> PluginLoaderExtensions();
+// The texture of an object's plug-in slot; a slot a loaded scene names is set up first.
+rm::Ref<rm::Texture> ObjectPluginTexture(int object_slot);
+// Draws every plug-in texture an object shows; once per rendered frame.
+void RenderPlugins();

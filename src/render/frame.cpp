@@ -137,6 +137,7 @@ int RenderFrame() {
         UpdateVideoFrame(v);
         if (VideoTextures[v].InUse > 0 && VideoTextures[v].Texture) VideoTextures[v].Texture->Changed(true, false);
     }
+    RenderPlugins();
 
     if (rc->scene->Move(SpeedFactor + 0.01f) != rm::Ok) return 0;
     if (rc->viewport->Clear(rm::ClearTarget | rm::ClearZBuffer | rm::ClearDirtyRects) != rm::Ok) return 0;

@@ -373,7 +373,13 @@ static void ShowPicture(ui::Window dialog, const std::string& path) {
     ui::DialogBox("PIC", dialog, PictureProc, reinterpret_cast<intptr_t>(path.c_str()));
 }
 
-static void ChooseTexture(ui::Window dialog, int field, const char* title, const std::vector<ui::FileFilter>& filter) {
+static void ChooseTexture(ui::Window dialog, int field, const char* title, std::vector<ui::FileFilter> filter,
+                          bool with_loaders = false) {
+    // The texture loaders' formats are offered for textures, in an entry of their own.
+    std::string loaders;
+    if (with_loaders)
+        for (const std::string& ext : PluginLoaderExtensions()) loaders += (loaders.empty() ? "*" : ";*") + ext;
+    if (!loaders.empty()) filter.push_back({"Texture Loader Files (" + loaders + ")", loaders});
     std::string path = ChooseFile(dialog, title, filter, CHOOSE_OPEN, ui::GetDlgItemText(dialog, field));
     ui::SetDlgItemText(dialog, field, path);
 }
@@ -477,7 +483,7 @@ static void ObjectPropertiesCommand(ui::Window dialog, int id) {
         PaintSwatches(dialog);
         break;
     }
-    case 1008: ChooseTexture(dialog, 1025, "Select Texture ", MediaFilter); break;
+    case 1008: ChooseTexture(dialog, 1025, "Select Texture ", MediaFilter, true); break;
     case 1009: ChooseTexture(dialog, 1026, "Select Texture", PictureFilter); break;
     case 1086: {
         ExchangeObjectParams(dialog, 2);

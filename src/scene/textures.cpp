@@ -44,6 +44,11 @@ static uint32_t GreyAlpha(uint32_t bgr, bool invert) {
     return invert ? 255 - (sum + 2) / 3 : sum / 3;
 }
 
+static bool IsBmpOrPpm(const std::string& path) {
+    const std::string ext = sys::SplitPath(path).ext;
+    return strcasecmp(ext.c_str(), ".bmp") == 0 || strcasecmp(ext.c_str(), ".ppm") == 0;
+}
+
 rm::Ref<rm::Texture> MakeTexture(const std::string& texture_path, const std::string& alpha_path,
                                  float alpha_source, float invert, double key) {
     // The object's own transparency, from the alpha of its face colour.
@@ -52,15 +57,17 @@ rm::Ref<rm::Texture> MakeTexture(const std::string& texture_path, const std::str
     if (!FileExists(texture_path)) return {};
     // A colour key must be a colour; anything else below -2 or beyond 32 bits means none.
     if (key != -2 && (key < 0 || key > 4294967295.0)) key = -1;
+    // Formats of the texture-loader plug-ins take the picture path below.
+    dd::Picture picture, alpha_picture;
+    const bool from_loader = !IsBmpOrPpm(texture_path) && LoadPictureWithPlugin(texture_path, picture);
 
-    if (key == -1 && t == 0) {
+    if (key == -1 && t == 0 && !from_loader) {
         rm::Ref<rm::Texture> tex;
         rm::LoadTexture(texture_path, tex);
         return tex;
     }
-    dd::Picture picture, alpha_picture;
     std::string error;
-    if (!dd::ReadBmp(texture_path, picture, error)) {
+    if (!from_loader && !dd::ReadBmp(texture_path, picture, error)) {
         ShowMessage(0, "Can Not Load Tex");
         return {};
     }
@@ -136,7 +143,9 @@ int ApplyObjectTexture() {
     if (IsChrome(p)) AttachMovingTexture(frame, s);
 
     rm::Ref<rm::Texture> texture;
-    if (source.UsePlugin != 1) {
+    if (source.UsePlugin == 1) {
+        texture = ObjectPluginTexture(s);
+    } else {
         int video = -1;
         if (p.TextureOff == 0) {
             video = OpenVideoTexture(name, s);

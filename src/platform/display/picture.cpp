@@ -38,6 +38,17 @@ bool IsTga(const uint8_t* d, size_t n) {
     return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
 }
 
+// stb_image fills what an uncompressed TGA lacks with zeros; a cut file is refused instead.
+bool TgaCutShort(const uint8_t* d, size_t n) {
+    const uint8_t type = d[2];
+    if (type != 1 && type != 2 && type != 3) return false;   // run-length data has no fixed size
+    const uint64_t map_entries = d[1] ? uint64_t(d[5] | d[6] << 8) : 0;
+    const uint64_t map_bytes = map_entries * ((d[7] + 7u) / 8u);
+    const uint64_t w = d[12] | d[13] << 8, h = d[14] | d[15] << 8;
+    const uint64_t need = 18 + uint64_t(d[0]) + map_bytes + w * h * ((d[16] + 7u) / 8u);
+    return n < need;
+}
+
 struct StbFree {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
@@ -74,6 +85,7 @@ bool DecodePacked(const uint8_t* data, size_t size, const char* kind, Picture& o
     if (!stbi_info_from_memory(data, int(size), &w, &h, &channels))
         return Fail(error, k + " file is damaged (" + stbi_failure_reason() + ")");
     if (!CheckPictureSize(kind, w, h, error)) return false;
+    if (k == "TGA" && TgaCutShort(data, size)) return Fail(error, "TGA file is cut short");
     int lw = 0, lh = 0;
     std::unique_ptr<stbi_uc, StbFree> rgb(stbi_load_from_memory(data, int(size), &lw, &lh, &channels, 3));
     if (!rgb) return Fail(error, k + " file is damaged (" + stbi_failure_reason() + ")");

@@ -113,6 +113,10 @@ TEST(Picture, ContentChoosesTheReaderAndBadFilesSayWhy) {
     std::string png = ReadAll(d / "small.png");
     WriteAll(d / "cut.png", png.substr(0, png.size() / 2));   // the header stays whole
     WriteAll(d / "junk.tga", std::string(40, 'j'));
+    stbi_write_tga_with_rle = 0;
+    ASSERT_TRUE(stbi_write_tga((d / "whole.tga").c_str(), 4, 2, 3, kRgb));
+    const std::string tga = ReadAll(d / "whole.tga");
+    WriteAll(d / "cut.tga", tga.substr(0, 18 + 3 * 5));   // five of its eight pixels
     WriteAll(d / "text.jpg", "hello");
     fs::create_directory(d / "dir.png");
 
@@ -127,6 +131,7 @@ TEST(Picture, ContentChoosesTheReaderAndBadFilesSayWhy) {
         {"tall.tga", "TGA picture 1 x 8193 is too large (at most 8192 x 8192 pixels)"},
         {"cut.png", "PNG file is damaged"},
         {"junk.tga", "not a TGA file"},
+        {"cut.tga", "TGA file is cut short"},
         {"text.jpg", "not a picture this program reads (BMP, PPM, PNG, JPEG or TGA)"},
         {"dir.png", "is a directory"},
         {"missing.png", "no such file"},

@@ -1,0 +1,41 @@
+// Video clips through FFmpeg, behind plain functions: the program never
+// sees an FFmpeg type. A clip decodes on a worker thread of its own, ahead of the frame
+// renderer, which only ever copies the newest finished frame and never waits for one.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace av {
+
+// Pixel layouts a clip can deliver, matching the display's surface formats.
+enum class Pixels : uint8_t {
+    Xrgb8888,  // 32-bit words 0xFFRRGGBB
+    Bgr888,    // bytes blue, green, red
+    Rgb565,    // 16-bit words; 5-5-5 sources move red and green up one bit, as a blit would
+};
+
+// What the clip's video stream says about itself (the AVI stream header's values).
+struct ClipInfo {
+    int width = 0, height = 0;
+    uint32_t rate = 0, scale = 0;   // rate / scale frames per second
+    int32_t start = 0, length = 0;  // first frame and number of frames
+};
+
+struct Clip;
+// Opens the first video stream of an AVI file and starts its decoder; null with a reason
+// in error for anything that is not an AVI file with a video stream FFmpeg can decode.
+Clip* OpenClip(const std::string& path, Pixels format, ClipInfo& info, std::string& error);
+// Stops the decoder and frees everything the clip holds.
+void CloseClip(Clip* clip);
+
+// Asks for frame n (0-based); the worker decodes toward it. Never waits.
+void WantFrame(Clip* clip, int n);
+// Copies the newest decoded frame into rows of pitch bytes, top row first, or bottom row
+// first when bottom_up (the order of a DIB). The frame index, or -1 when none is ready yet
+// (nothing is written then). Never waits for the decoder.
+int CopyFrame(Clip* clip, uint8_t* dst, int pitch, bool bottom_up);
+// Blocks until the worker has done what was last asked (the wanted frame, or the clip's
+// end or an error). For callers whose time is not the wall clock's (tests, batch renders).
+void WaitForWantedFrame(Clip* clip);
+
+}  // namespace av
