@@ -12,7 +12,8 @@ rm::Ref<rm::Animation> LightTargetAnimation[TRACK_ROWS];
 rm::Ref<rm::Animation> CameraPositionAnimation, CameraTargetAnimation, CameraUpAnimation;
 
 int Recording = 0;
-int AnimateCamera = 0;
+// The menu item starts checked, and the key bar that sets this switch on is made at start.
+int AnimateCamera = 1;
 int Playing = 0;
 int PlaybackMode = 0;
 float PausedTime = 0;
@@ -33,15 +34,19 @@ void CreateLightTrackAnimations(int track) {
     Renew(LightTargetAnimation[track]);
 }
 
+void CreateCameraAnimations() {
+    Renew(CameraPositionAnimation);
+    Renew(CameraTargetAnimation);
+    Renew(CameraUpAnimation);
+}
+
 void CreateAnimations(int create) {
     if (create == 1) {
         for (int t = 0; t < TRACK_ROWS; ++t) {
             CreateObjectTrackAnimations(t);
             CreateLightTrackAnimations(t);
         }
-        Renew(CameraPositionAnimation);
-        Renew(CameraTargetAnimation);
-        Renew(CameraUpAnimation);
+        CreateCameraAnimations();
         return;
     }
     auto options = [](rm::Ref<rm::Animation>& a) { if (a) a->SetOptions(AnimationOptions); };

@@ -7,11 +7,31 @@
 #include "render/render.h"
 #include "scene/scene.h"
 
-// Beep, then say why the command cannot run: 1 nothing selected, 2 a scene is playing.
-static void Warn(int kind) {
+void EditorWarning(int kind) {
     ui::Beep(1000, 1000);
     if (kind == 1) ShowMessage(0, "Object not selected!");
     else if (kind == 2) ShowMessage(0, "Can`t do this while playing animation !!!");
+}
+
+// The selected object or light leaves its slot and the scene.
+static void DeleteSelection() {
+    rm::Ref<rm::Frame> old;
+    CurrentObject = ObjectSlotOfFrame(SelectedFrame.get());
+    if (CurrentObject != -1) {
+        old = ObjectFrame[CurrentObject];
+        RemoveObject(CurrentObject);
+    } else {
+        CurrentObject = LightSlotOfFrame(SelectedFrame.get());
+        if (CurrentObject != -1) {
+            old = LightFrame[CurrentObject];
+            RemoveLight(CurrentObject);
+        }
+    }
+    if (KeyBarWindow) ui::SetDlgItemText(KeyBarWindow, 1204, "");
+    RemovePickedFrame();
+    // When only a part of the object was picked, the rest of it goes too: a frame left
+    // in the scene outside every table could not be selected or saved any more.
+    if (old && old->GetParent()) old->GetParent()->DeleteChild(old.get());
 }
 
 static void LoadFromChooser(ui::Window window, uint32_t color) {
@@ -21,7 +41,7 @@ static void LoadFromChooser(ui::Window window, uint32_t color) {
 
 static void SetRotation(ui::Window window) {
     if (!SelectedFrame) {
-        Warn(1);
+        EditorWarning(1);
         return;
     }
     dd::FlipToGdiSurface();
@@ -41,7 +61,7 @@ static void SetRotation(ui::Window window) {
 // Properties of an object; anything else is left to the caller (lights have their own).
 static int ObjectProperties(ui::Window window) {
     if (!SelectedFrame) {
-        Warn(1);
+        EditorWarning(1);
         return 1;
     }
     const int slot = ObjectSlotOfFrame(SelectedFrame.get());
@@ -65,7 +85,7 @@ int ObjectCommand(ui::Window window, uint32_t command) {
     case 40005:   // Save Selected Object
         if (PackageMode) return 1;
         if (!SelectedFrame) {
-            Warn(1);
+            EditorWarning(1);
             return 1;
         }
         EndDrag();
@@ -78,8 +98,8 @@ int ObjectCommand(ui::Window window, uint32_t command) {
         return 1;
     case 101:     // Clone
         if (PackageMode) return 1;
-        if (Playing) Warn(2);
-        else if (!SelectedFrame) Warn(1);
+        if (Playing) EditorWarning(2);
+        else if (!SelectedFrame) EditorWarning(1);
         else CloneObject(SelectedFrame.get());
         return 1;
     case 40124:   // Generate Mesh Normals
@@ -95,6 +115,12 @@ int ObjectCommand(ui::Window window, uint32_t command) {
     case 40022:   // Set Rotation
         if (PackageMode) return 1;
         SetRotation(window);
+        return 1;
+    case 103:     // Delete
+        if (PackageMode) return 1;
+        if (Playing) EditorWarning(2);
+        else if (!SelectedFrame) EditorWarning(1);
+        else DeleteSelection();
         return 1;
     case 40021:   // Object Properties
         if (PackageMode) return 1;

@@ -35,6 +35,8 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
 // For a menu command whose work is not built yet: says so (not in a package) and gives 1;
 // 0 for any other command.
 int CommandNotAvailable(uint32_t command);
+// Beeps and says why a command cannot run: kind 1 nothing selected, 2 a scene is playing.
+void EditorWarning(int kind);
 
 // Selection: the frame under the last click, the one being worked on, and their box.
 extern rm::Ref<rm::Frame> PickedFrame;
@@ -54,6 +56,10 @@ void Deselect();
 void RefreshSelection();
 void ClearSelection();
 void ReleaseSelectionBox();
+// Takes the picked frame out of its parent.
+void RemovePickedFrame();
+// The frame's first visual, or null.
+rm::Object* FirstVisual(rm::Frame* frame);
 
 // Undo ring: 21 steps of orientation or position, each with the frame it restores.
 #pragma pack(push, 1)
@@ -76,6 +82,10 @@ void ClearUndoRing();
 // Tool bars.
 extern int TransformBarShown;
 void UpdateKeyBar(int key);
+// The key bar's "Rec Anim" and "Camera Anim" boxes follow the two switches.
+void UpdateKeyBarChecks();
+// The key bar's play button reads "Stop" while playing.
+void UpdatePlayButton(int playing);
 void TransformBarTick(uint32_t timer_id, uint32_t time_ms);
 
 // The object commands of the menu, keys and key bar (Load Object, Clone, the saves, normals,
@@ -86,3 +96,5 @@ int ObjectKeyDown(ui::Window window, int key);
 // The "Lights" menu, light properties, shadow lights, light markers and the grid
 // commands; 1 when handled.
 int LightCommand(ui::Window window, uint32_t command);
+// The key, playback and fog commands of the Movie and View menus; 1 when handled.
+int AnimationCommand(ui::Window window, uint32_t command);

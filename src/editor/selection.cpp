@@ -56,6 +56,18 @@ void ClearSelection() {
 
 void ReleaseSelectionBox() { SelectionBox.reset(); }
 
+void RemovePickedFrame() {
+    if (!PickedFrame) return;
+    rm::Ref<rm::Frame> picked = PickedFrame;
+    Deselect();
+    if (rm::Frame* parent = picked->GetParent()) parent->DeleteChild(picked.get());
+}
+
+rm::Object* FirstVisual(rm::Frame* frame) {
+    if (!frame || frame->GetVisuals().empty()) return nullptr;
+    return frame->GetVisuals().front().get();
+}
+
 UndoEntry UndoRing[UNDO_ENTRIES];
 rm::Ref<rm::Frame> UndoFrames[UNDO_ENTRIES];
 int UndoHead = 0, UndoTail = 0;

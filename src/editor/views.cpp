@@ -42,5 +42,8 @@ void CameraMoved() {
         CameraTargetFrame->SetPosition(camera, 0, 0, 10);
         CameraUpFrame->SetPosition(camera, 0, 10, 0);
     }
-    // Camera keys are recorded once key recording exists.
+    if (Recording == 1) {
+        AddCameraKey();
+        if (CurrentKey > LastKey) LastKey = CurrentKey;
+    }
 }

@@ -26,12 +26,11 @@ static void ChangeColorDepth(ui::Window window, RenderContext* context, int dept
 // work is built.
 static const uint32_t CommandsNotYetBuilt[] = {
     40057, 40003, 40004, 40128, 40043, 40112,                      // File
-    40080, 103, 40055, 40111, 40106, 40107,                        // Edit
+    40080, 40055, 40111, 40106, 40107,                             // Edit
     40085, 40088, 40089, 40090, 40086,                             // View > Camera
     200, 201, 202, 203, 204, 205, 206, 209, 210,                   // View > Visual
-    105, 40069, 40019, 40136,                                      // View
-    40009, 40042, 40109, 1097, 40125, 40010, 40062, 40078, 40108,  // Movie: keys
-    40014, 40012, 40011, 40013, 40068, 40066, 40067, 40016, 40063, // Movie: playback
+    105, 40069, 40019,                                             // View
+    40063,                                                         // Movie
     1099, 40114, 40126,                                            // Help
 };
 
@@ -87,10 +86,12 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
         ui::PostQuitMessage(0);
         QuitRequested = 1;
         return 0;
-    case ui::MsgCommand:
-        if (!ObjectCommand(window, uint32_t(ui::LowWord(wparam))) && !LightCommand(window, uint32_t(ui::LowWord(wparam))))
-            Command(window, context, ui::LowWord(wparam));
+    case ui::MsgCommand: {
+        const uint32_t command = uint32_t(ui::LowWord(wparam));
+        if (!ObjectCommand(window, command) && !LightCommand(window, command) && !AnimationCommand(window, command))
+            Command(window, context, int(command));
         return 0;
+    }
     case ui::MsgKeyDown:
         ObjectKeyDown(window, int(wparam));
         return 0;

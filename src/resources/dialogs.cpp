@@ -46,10 +46,12 @@ static void RegisterAboutBox() {
 
 void RegisterObjectDialogs();   // resources/object_dialogs.cpp
 void RegisterLightDialogs();    // resources/light_dialogs.cpp
+void RegisterAnimDialogs();     // resources/anim_dialogs.cpp
 
 void RegisterResources() {
     RegisterObjectDialogs();
     RegisterLightDialogs();
+    RegisterAnimDialogs();
     RegisterMessageDialogs();
     RegisterSaverDialogs();
     RegisterAboutBox();

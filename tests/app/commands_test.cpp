@@ -45,7 +45,7 @@ struct Command {
 TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
     const Command cases[] = {
         {"New Scene", 40057}, {"Load Scene", 40003}, {"Undo", 40080},   {"Lights On", 200},
-        {"Full Screen", 40069}, {"Play Once", 40068}, {"Help", 1099},
+        {"Full Screen", 40069}, {"Movie Properties", 40063}, {"Help", 1099},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
@@ -63,8 +63,8 @@ TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
 TEST_F(CommandsTest, KeysOfCommandsNotBuiltYetSaySoToo) {
     ui::Accel keys = ui::LoadAccelerators("ViewerAccel");
     ASSERT_NE(keys, 0u);
-    // Escape is the second key of Full Screen; Q adds a key.
-    for (int key : {int(ui::KeyEscape), int('Q')}) {
+    // Escape is the second key of Full Screen; F2 loads a scene.
+    for (int key : {int(ui::KeyEscape), int(ui::KeyF1 + 1)}) {
         headless::ClearRecords();
         headless::QueuePress("MESSAGE", ui::IdOk);
         ui::Message m{window, ui::MsgKeyDown, uintptr_t(key), 1, 0};
@@ -78,7 +78,8 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
     const Command cases[] = {
         {"About", 1, "AboutBox"}, {"800x600", 40036}, {"16-Bit Color", 40065},
         {"Object Properties", 40021, "MESSAGE"}, {"Clone", 101, "MESSAGE"}, {"Load Object", 40045},
-        {"Set Object Quality", 1219}, {"Grid On/Off", 40074},
+        {"Set Object Quality", 1219}, {"Grid On/Off", 40074}, {"Delete", 103}, {"Add New Key", 40009},
+        {"Play Once", 40068}, {"Next", 40011}, {"Copy Current Key To", 1097}, {"Fog Interpolation", 40136},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();

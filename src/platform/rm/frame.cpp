@@ -267,7 +267,16 @@ static void Collect(Frame* f, std::vector<Ref<Frame>>& out) {
 int Frame::Move(float delta) {
     // Snapshot the tree and its callbacks first: callbacks may change both, and every
     // callback registered when Move began runs once unless it was removed meanwhile.
-    std::vector<Ref<Frame>> frames;
+    // A Move of this frame started from one of its own callbacks snapshots into lists
+    // of its own; a callback may also drop the last outside reference to this frame.
+    Ref<Frame> keep(this);
+    std::vector<Ref<Frame>> nested_frames;
+    std::vector<PendingMove> nested_calls;
+    const bool nested = moving;
+    std::vector<Ref<Frame>>& frames = nested ? nested_frames : move_frames;
+    std::vector<PendingMove>& calls = nested ? nested_calls : move_calls;
+    moving = true;
+    frames.clear();
     Collect(this, frames);
     for (auto& f : frames) {
         if (f->rotation_angle != 0 && Modulus(f->rotation_axis) > 0) {
@@ -285,8 +294,7 @@ int Frame::Move(float delta) {
         f->transform.m[3][1] += f->velocity.y * delta;
         f->transform.m[3][2] += f->velocity.z * delta;
     }
-    struct Pending { Ref<Frame> frame; std::shared_ptr<MoveHook> hook; };
-    std::vector<Pending> calls;
+    calls.clear();
     for (auto& f : frames)
         for (auto& h : f->move_callbacks) calls.push_back({f, h});
     for (auto& c : calls) {
@@ -295,6 +303,10 @@ int Frame::Move(float delta) {
         if (!IsAncestor(this, c.frame.get())) continue;
         c.hook->fn(c.frame.get(), c.hook->arg, delta);
     }
+    // The references go, the storage stays for the next frame.
+    frames.clear();
+    calls.clear();
+    if (!nested) moving = false;
     return Ok;
 }
 

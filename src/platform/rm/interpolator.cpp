@@ -87,12 +87,8 @@ int FrameInterpolator::Interpolate(float value, Frame* target, uint32_t options)
     const bool closed = (options & InterpClosed) && !(options & InterpOpen);
     const bool nearest = options & InterpNearest;
     auto weight = [&](float s) { return nearest ? (s < 0.5f ? 0.0f : 1.0f) : s; };
-    std::vector<Frame*> frames;
-    if (target)
-        frames.push_back(target);
-    else
-        for (auto& a : attached) frames.push_back(a.get());
-    for (Frame* f : frames) {
+    // Runs on every played frame, so it walks the frames without building a list.
+    auto apply = [&](Frame* f) {
         SceneSettings& sc = f->GetScene()->scene;
         if (!fog_color_keys.empty()) {
             Span sp = Locate(fog_color_keys, value, closed, index);
@@ -115,7 +111,11 @@ int FrameInterpolator::Interpolate(float value, Frame* target, uint32_t options)
             Span sp = Locate(fog_enable_keys, value, closed, index);
             sc.fog_enable = (sp.s >= 1 ? fog_enable_keys[sp.b] : fog_enable_keys[sp.a]).value;
         }
-    }
+    };
+    if (target)
+        apply(target);
+    else
+        for (auto& a : attached) apply(a.get());
     return Ok;
 }
 

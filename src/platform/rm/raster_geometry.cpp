@@ -618,6 +618,9 @@ int Viewport::Render(Frame* scene) {
         band.y0 = s.clip_t + b * kBandRows;
         band.y1 = std::min(band.y0 + kBandRows, s.clip_b);
         band.prims.clear();
+        // Room for every primitive, so objects moving across the picture never make a
+        // band grow while a scene plays.
+        band.prims.reserve(s.prims.size());
     }
     for (uint32_t i = 0; i < s.prims.size(); ++i)
         if (!(s.prims[i].flags & PrimDeferred)) BinPrim(s, i);

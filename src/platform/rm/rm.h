@@ -342,6 +342,15 @@ struct Frame final : Object {
     MaterialMode material_mode = MaterialMode::FromMesh;
     std::vector<std::shared_ptr<MoveHook>> move_callbacks;
     SceneSettings scene;                      // meaningful on the root
+    // What Move snapshots, kept between calls so that moving a tree whose size has not
+    // grown allocates nothing; empty outside Move.
+    struct PendingMove {
+        Ref<Frame> frame;
+        std::shared_ptr<MoveHook> hook;
+    };
+    std::vector<Ref<Frame>> move_frames;
+    std::vector<PendingMove> move_calls;
+    bool moving = false;
 
     Frame() : Object(ObjectKind::Frame) {}
     ~Frame() override;

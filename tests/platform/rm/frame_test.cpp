@@ -1,6 +1,7 @@
 // Frames: placement relative to other frames, per-tick motion, move callbacks, LookAt.
 #include <cmath>
 #include "helpers.h"
+#include "support/allocation_counter.h"
 
 using namespace rm;
 using rm_test::ExpectNear;
@@ -173,6 +174,51 @@ TEST(FrameTest, CallbacksMayRemoveCallbacksAndFramesWhileMoveRuns) {
     EXPECT_EQ(doomed_count.runs, 0);
     EXPECT_EQ(bystander.runs, 2);
     EXPECT_TRUE(later->GetChildren().empty());
+}
+
+struct Nest {
+    Ref<Frame> root;   // the only reference the test keeps
+    int depth = 0;
+    int runs = 0;
+};
+
+void Reenter(Frame* self, void* arg, float) {
+    auto* n = static_cast<Nest*>(arg);
+    ++n->runs;
+    if (n->depth++ == 0) self->GetScene()->Move(1);
+    n->depth = 0;
+    n->root.reset();
+}
+
+TEST(FrameTest, MoveMayBeCalledAgainFromACallbackAndOutlivesItsLastReference) {
+    Nest n;
+    n.root = CreateFrame(nullptr);
+    auto child = CreateFrame(n.root.get());
+    Counter sibling;
+    child->AddMoveCallback(Reenter, &n);
+    child->AddMoveCallback(Count, &sibling);
+    Frame* root = n.root.get();
+    root->Move(1);   // the callback lets the root go while its Move still runs
+    EXPECT_EQ(n.runs, 2);
+    EXPECT_EQ(sibling.runs, 2);
+    EXPECT_FALSE(n.root);
+    EXPECT_EQ(child->GetParent(), nullptr);   // the root is gone, its child stays ours
+}
+
+TEST(FrameTest, MovingATreeAgainAllocatesNothing) {
+    auto root = CreateFrame(nullptr);
+    Counter c;
+    std::vector<Ref<Frame>> frames;
+    for (int i = 0; i < 20; ++i) {
+        frames.push_back(CreateFrame(i % 2 ? frames.back().get() : root.get()));
+        frames.back()->AddMoveCallback(Count, &c);
+        frames.back()->SetRotation(nullptr, 0, 1, 0, 0.1f);
+    }
+    root->Move(1);
+    const long before = AllocationCount();
+    for (int i = 0; i < 10; ++i) root->Move(1);
+    EXPECT_EQ(AllocationCount() - before, 0);
+    EXPECT_EQ(c.runs, 20 * 11);
 }
 
 void CountDestroy(Object*, void* arg) { ++*static_cast<int*>(arg); }
