@@ -112,9 +112,9 @@ static std::string Resolved(const std::string& stored, const std::string& scene)
     std::string path = stored;
     const std::string held = SceneFilePath;
     SceneFilePath = scene;
-    ResolveReferencedFile(path);
+    const int found = ResolveReferencedFile(path);
     SceneFilePath = held;
-    return path;
+    return found ? path : stored;
 }
 
 static void AppendUnlisted(const char* stored, const std::string& scene) {
