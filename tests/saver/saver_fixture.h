@@ -126,7 +126,7 @@ protected:
     }
     static std::vector<std::string> DirectoryListing(const fs::path& dir) {
         std::vector<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(fs::relative(e.path(), dir).string());
+        for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().lexically_relative(dir).string());
         std::sort(names.begin(), names.end());
         return names;
     }
