@@ -291,6 +291,15 @@ bool EnsureOpen() {
         // The host's window keeps its size; the picture is scaled into it.
         SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
         g_window = SDL_CreateWindowFrom(reinterpret_cast<void*>(uintptr_t(g_host_window)));
+    } else if (!g_windowed) {
+        // Made at the desktop's size and corner, so that the screen is covered even where
+        // no window manager carries out the full-screen request.
+        SDL_DisplayMode desktop_mode{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop_mode) == 0) {
+            w = desktop_mode.w;
+            h = desktop_mode.h;
+        }
+        g_window = SDL_CreateWindow("Morvalendrix", 0, 0, w, h, flags | SDL_WINDOW_BORDERLESS);
     } else {
         g_window = SDL_CreateWindow("Morvalendrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     }
