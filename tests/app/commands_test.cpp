@@ -78,8 +78,8 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
     const Command cases[] = {
         {"About", 1, "AboutBox"}, {"800x600", 40036}, {"16-Bit Color", 40065},
         {"Object Properties", 40021, "MESSAGE"}, {"Clone", 101, "MESSAGE"}, {"Load Object", 40045},
-        {"Set Object Quality", 1219}, {"Grid On/Off", 40074}, {"Delete", 103}, {"Add New Key", 40009},
-        {"Play Once", 40068}, {"Next", 40011}, {"Copy Current Key To", 1097}, {"Fog Interpolation", 40136},
+        {"Set Object Quality", 1219}, {"Grid On/Off", 40074}, {"Delete", 103, "MESSAGE"}, {"Add New Key", 40009},
+        {"Play Once", 40068}, {"Next", 40011}, {"Copy Current Key To", 1097}, {"Fog Interpolation", 40136, "FOG"},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
