@@ -60,9 +60,14 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] || fail "window is ${WIDTH}x${HEIGHT}, not the full screen"
-sleep 2
-import -window root "$OUT/full.png" || fail "no screenshot"
-[ "$(white_share "$OUT/full.png" 1024x768+0+0)" -lt 5 ] || fail "the screen is not drawn over (full.png)"
+# Bounded poll: a busy machine may take a while for the first picture.
+drawn=""
+for _ in $(seq 40); do
+  import -window root "$OUT/full.png" || fail "no screenshot"
+  [ "$(white_share "$OUT/full.png" 1024x768+0+0)" -lt 5 ] && { drawn=1; break; }
+  sleep 0.5
+done
+[ -n "$drawn" ] || fail "the screen is not drawn over (full.png)"
 xdotool key --window "$WIN" a
 for _ in $(seq 100); do kill -0 "$PKG_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$PKG_PID" 2>/dev/null && fail "a key press did not end the package"
@@ -91,8 +96,13 @@ kill -0 "$PKG_PID" 2>/dev/null || fail "package in the host window ended by itse
 xdotool key --window "$HOST" a
 sleep 1
 kill -0 "$PKG_PID" 2>/dev/null || fail "a key ended the package in the host's window"
-import -window root "$OUT/hosted.png" || fail "no screenshot"
-[ "$(white_share "$OUT/hosted.png" "${HW}x${HH}+${HX}+${HY}")" -lt 5 ] || fail "nothing drawn into the host window (hosted.png)"
+drawn=""
+for _ in $(seq 40); do
+  import -window root "$OUT/hosted.png" || fail "no screenshot"
+  [ "$(white_share "$OUT/hosted.png" "${HW}x${HH}+${HX}+${HY}")" -lt 5 ] && { drawn=1; break; }
+  sleep 0.5
+done
+[ -n "$drawn" ] || fail "nothing drawn into the host window (hosted.png)"
 # Outside the host window the white root stays.
 [ "$(white_share "$OUT/hosted.png" 64x64+900+20)" -gt 95 ] || fail "drawn outside the host window (hosted.png)"
 [ -z "$(xdotool search --name '^Morvalendrix$' 2>/dev/null)" ] || fail "the package opened a window of its own"
