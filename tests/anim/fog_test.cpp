@@ -121,6 +121,7 @@ TEST_F(FogTest, ATypedKeyNumberMovesTheRecordUnlessTakenOrTooHigh) {
         SCOPED_TRACE(c.typed);
         headless::ClearRecords();
         Type(IDC_FOG_KEY, c.typed);
+        if (*c.message) headless::QueuePress("MESSAGE", ui::IdOk);
         PickRow(1);
         if (*c.message) {
             EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{c.message});

@@ -167,6 +167,7 @@ TEST_F(KeysTest, NineteenObjectsGetTracksOneToNineteenAndTheTwentiethIsRefused) 
     for (int i = 0; i < 20; ++i) {
         slots[i] = LoadBox({float(i * 3), 0, 0});
         Select(ObjectFrame[slots[i]].get());
+        if (i == 19) headless::QueuePress("MESSAGE", ui::IdOk);
         Post(40009);
     }
     for (int i = 0; i < 19; ++i) {
@@ -191,6 +192,7 @@ TEST_F(KeysTest, TheTwentiethAnimatedLightIsRefused) {
         ASSERT_TRUE(CreateLight(LIGHT_POINT, TheRenderContext, {float(i), 0, 0}, {0, 0, 1}, {0, 1, 0},
                                 LIGHT_SLOT_FREE, 0xFFFFFF, &lights[i]));
         Select(LightFrame[lights[i]].get());
+        if (i == 19) headless::QueuePress("MESSAGE", ui::IdOk);
         Post(40009);
     }
     for (int i = 0; i < 19; ++i) EXPECT_EQ(LightTrack[i + 1].Slot, lights[i]) << i;
@@ -265,6 +267,7 @@ TEST_F(KeyListTest, DeleteCurrentKeyRefusesAtKeyOneAndWhilePlaying) {
     Post(40066);   // looping
     Frame();
     const int key = CurrentKey;
+    headless::QueuePress("MESSAGE", ui::IdOk);
     Post(40010);
     EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{"Can`t do this while playing animation !!!\r\n"});
     EXPECT_EQ(Beeps(1000), 1u);
@@ -351,10 +354,12 @@ TEST_F(KeysTest, DeleteSelectedObjectAnimWarnsWithoutSelectionAndWhilePlaying) {
     Post(40009);
     Post(40066);
     Frame();
+    headless::QueuePress("MESSAGE", ui::IdOk);
     Post(40078);
     EXPECT_EQ(ObjectTrack[1].Slot, a);   // playing: warned, nothing deleted
     Post(40016);                          // pause
     ClearSelection();
+    headless::QueuePress("MESSAGE", ui::IdOk);
     Post(40078);
     EXPECT_EQ(headless::MessageTexts(), (std::vector<std::string>{"Can`t do this while playing animation !!!\r\n",
                                                                   "Object not selected!\r\n"}));
@@ -506,6 +511,7 @@ TEST_F(KeysTest, AddNewKeyStopsAtTheLastKeyTheTablesHold) {
     while (CurrentKey < MAX_KEYS - 1) Post(40009);
     EXPECT_EQ(LastKey, MAX_KEYS);
     Place(ObjectFrame[s].get(), {0, 1, 0});
+    headless::QueuePress("MESSAGE", ui::IdOk);
     Post(40009);
     EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{"Maximum number of keys is 1000 !1\r\n"});
     EXPECT_EQ(CurrentKey, MAX_KEYS - 1);
@@ -622,6 +628,7 @@ TEST_F(KeysTest, RemovingALightFreesItsSlotAndTrack) {
 
 TEST_F(KeysTest, DeleteWarnsWithoutSelectionAndWhilePlaying) {
     const int s = LoadBox({0, 0, 0});
+    headless::QueuePress("MESSAGE", ui::IdOk);
     Post(103);
     EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{"Object not selected!\r\n"});
     Select(ObjectFrame[s].get());
@@ -632,6 +639,7 @@ TEST_F(KeysTest, DeleteWarnsWithoutSelectionAndWhilePlaying) {
     Post(40066);
     Frame();
     headless::ClearRecords();
+    headless::QueuePress("MESSAGE", ui::IdOk);
     Post(103);
     EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{"Can`t do this while playing animation !!!\r\n"});
     EXPECT_TRUE(ObjectSlotInUse(s));
