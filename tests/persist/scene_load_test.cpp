@@ -372,3 +372,35 @@ TEST_F(LoadTest, RebuiltDeviceTakesTheLiveViewSettings) {
 
 }  // namespace
 }  // namespace persist_test
+
+namespace persist_test {
+namespace {
+
+// A scene named on the command line opens while the device is made, and plays on and on.
+TEST_F(LoadTest, ASceneOnTheCommandLineOpensAndPlaysInALoop) {
+    BuildScene();
+    const std::string path = Saved("start.scn");
+    ShutDown();
+    CommandArgument = path;
+    window = CreateMainWindow(1);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(headless::MessageTexts().empty()) << headless::MessageTexts().front();
+    ASSERT_TRUE(ObjectSlotInUse(1) && ObjectSlotInUse(3));
+    ASSERT_TRUE(Context()->device && Context()->viewport);
+    EXPECT_EQ(Context()->viewport->GetBack(), 2500.0f);
+    EXPECT_EQ(Playing, 1);
+    // Played to its end, it starts again from its first key.
+    float highest = 0;
+    bool restarted = false;
+    for (int frame = 0; frame < 200 && !restarted; ++frame) {
+        ASSERT_EQ(RenderFrame(), 1);
+        highest = std::max(highest, AnimationTime);
+        restarted = highest > 2.5f && AnimationTime < 1.5f;
+    }
+    EXPECT_TRUE(restarted) << "AnimationTime reached " << highest;
+    EXPECT_EQ(Playing, 1);
+    EXPECT_TRUE(ObjectSlotInUse(1));
+}
+
+}  // namespace
+}  // namespace persist_test
