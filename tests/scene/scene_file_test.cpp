@@ -97,6 +97,43 @@ TEST(ZeroRuns, StoredMarkerBytesComeBackIntact) {
     }
 }
 
+// The writer as the format describes it, one byte at a time, for data without marker bytes.
+static std::vector<uint8_t> PlainCompress(const std::vector<uint8_t>& in) {
+    std::vector<uint8_t> out;
+    uint32_t z = 0;
+    auto flush = [&] {
+        if (z >= 6) out.insert(out.end(), {0x41, 0x42, 0x53, uint8_t(z & 0xFF), uint8_t(z >> 8)});
+        else out.insert(out.end(), z, 0);
+        z = 0;
+    };
+    for (uint8_t c : in) {
+        if (c == 0 && z < 65520) {
+            ++z;
+            continue;
+        }
+        flush();
+        out.push_back(c);
+    }
+    flush();
+    out.push_back(uint8_t(out.size() - 1));
+    return out;
+}
+
+TEST(ZeroRuns, LongRunsAreWrittenAsTheFormatCountsThem) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<uint8_t> b;
+        while (b.size() < 300000) {
+            // Runs of every length class: short, around the marker limit, several limits long.
+            const uint32_t lengths[] = {rng() % 8, 65515 + rng() % 12, 131040 + rng() % 4, rng() % 2000};
+            b.insert(b.end(), lengths[rng() % 4], 0);
+            b.insert(b.end(), 1 + rng() % 3, uint8_t(1 + rng() % 7));
+        }
+        if (round % 2) b.insert(b.end(), 65521, 0);   // ending inside a run
+        ASSERT_EQ(CompressZeroRuns(b.data(), b.size()), PlainCompress(b)) << round;
+    }
+}
+
 TEST(ZeroRuns, RefusesDamagedStreams) {
     std::string error;
     std::vector<uint8_t> body;
