@@ -26,6 +26,7 @@ bool DecodeSceneImage(const uint8_t* data, size_t size, SceneImage& out, std::st
         return false;
     }
     std::vector<uint8_t> body;
+    body.reserve(std::max<size_t>(length, SCENE_BODY_BASE));   // one buffer, never moved while it grows
     if (!ExpandZeroRuns(data + SCENE_HEADER_SIZE, size - SCENE_HEADER_SIZE, body, error)) return false;
     out.BodyBytes = uint32_t(body.size());
     // Every writer stores the whole body; fewer bytes mean a cut or damaged file, and half a

@@ -83,13 +83,11 @@ static bool LoadFlattened(const std::string& path, RenderContext* context, rm::M
     std::string saved = sys::CurrentDirectory().substr(0, NAME_LENGTH);
     std::string dir = sys::SplitPath(absolute).dir;
     if (!dir.empty()) sys::ChangeDirectory(dir);
-    rm::Ref<rm::Frame> loaded = LoadXFileIntoFrame(absolute, context);
-    if (loaded) {
-        builder->AddFrame(loaded.get());
-        context->scene->DeleteChild(loaded.get());
-    }
+    // Read straight into the builder, flattened as a frame tree of the file would be: a
+    // scene of many objects loads without building and copying each tree first.
+    const bool loaded = context && context->scene && builder->Load(absolute, LoadTextureCallback, nullptr) == rm::Ok;
     sys::ChangeDirectory(saved);
-    return bool(loaded);
+    return loaded;
 }
 
 static bool IsBmpPath(const std::string& path) {
