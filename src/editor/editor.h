@@ -29,6 +29,8 @@ extern int CurrentView;
 void ResetViewOrientations();
 void InitCameraViews();
 void CameraMoved();
+// Move callback of an object that faces the camera; its argument is the slot.
+void FaceCameraStep(rm::Frame* frame, void* slot, float delta);
 
 // The main window's procedure: every menu item, key and mouse action arrives here.
 intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
@@ -98,3 +100,5 @@ int ObjectKeyDown(ui::Window window, int key);
 int LightCommand(ui::Window window, uint32_t command);
 // The key, playback and fog commands of the Movie and View menus; 1 when handled.
 int AnimationCommand(ui::Window window, uint32_t command);
+// New Scene, Load Scene and Save Scene; 1 when handled.
+int SceneCommand(ui::Window window, uint32_t command);

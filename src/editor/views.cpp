@@ -47,3 +47,9 @@ void CameraMoved() {
         if (CurrentKey > LastKey) LastKey = CurrentKey;
     }
 }
+
+void FaceCameraStep(rm::Frame* frame, void*, float) {
+    RenderContext* rc = TheRenderContext;
+    if (!frame || !rc || !rc->camera || !rc->scene) return;
+    frame->LookAt(rc->camera.get(), rc->scene.get(), rm::Constraint::Z);
+}

@@ -27,7 +27,7 @@ static void ChangeColorDepth(ui::Window window, RenderContext* context, int dept
 // nothing, so that a user can tell it from a fault; a command leaves the table when its
 // work is built.
 static const uint32_t CommandsNotYetBuilt[] = {
-    40057, 40003, 40004, 40043, 40112,                             // File
+    40043, 40112,                                                  // File
     40080, 40055, 40111, 40106, 40107,                             // Edit
     40085, 40088, 40089, 40090, 40086,                             // View > Camera
     200, 201, 202, 203, 204, 205, 206, 209, 210,                   // View > Visual
@@ -102,7 +102,8 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
         return 0;
     case ui::MsgCommand: {
         const uint32_t command = uint32_t(ui::LowWord(wparam));
-        if (!ObjectCommand(window, command) && !LightCommand(window, command) && !AnimationCommand(window, command))
+        if (!ObjectCommand(window, command) && !LightCommand(window, command) && !AnimationCommand(window, command) &&
+            !SceneCommand(window, command))
             Command(window, context, int(command));
         return 0;
     }

@@ -1,6 +1,7 @@
 // The zero-run codec of scene files. A stream is literal bytes and run markers, then one
 // trailer byte: "ABS" + 16-bit count stands for count zeros, "SBA" + 24-bit count (read
 // only) for count - 1 zeros.
+#include <cstring>
 #include "app/helpers.h"
 #include "persist/persist.h"
 
@@ -53,20 +54,38 @@ struct StreamWriter {
 
 }  // namespace
 
+// The first byte at or after i that is not zero, or n. The body is mostly zeros: they are
+// skipped 32 bytes at a time.
+static size_t NextNonZero(const uint8_t* d, size_t i, size_t n) {
+    for (; i + 32 <= n; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, d + i, sizeof w);
+        if (w[0] | w[1] | w[2] | w[3]) break;
+    }
+    while (i < n && d[i] == 0) ++i;
+    return i;
+}
+
 std::vector<uint8_t> CompressZeroRuns(const uint8_t* data, size_t length) {
     StreamWriter w;
     w.out.reserve(length / 64 + 16);
-    uint32_t zeros = 0;
-    for (size_t i = 0; i < length; ++i) {
-        if (data[i] == 0 && zeros < LONGEST_RUN) {
-            ++zeros;
+    size_t i = 0;
+    while (i < length) {
+        if (data[i] != 0) {
+            w.Literal(data[i++]);
             continue;
         }
-        w.Flush(zeros);
-        w.Literal(data[i]);
-        zeros = 0;
+        // A run counts up to LONGEST_RUN zeros; the zero after that goes out as a literal
+        // and a new run begins behind it.
+        size_t run = NextNonZero(data, i, length) - i;
+        i += run;
+        while (run > LONGEST_RUN) {
+            w.Flush(LONGEST_RUN);
+            w.Literal(0);
+            run -= LONGEST_RUN + 1;
+        }
+        w.Flush(uint32_t(run));
     }
-    w.Flush(zeros);
     w.Finish();
     return w.out;
 }
@@ -74,13 +93,19 @@ std::vector<uint8_t> CompressZeroRuns(const uint8_t* data, size_t length) {
 bool ExpandZeroRuns(const uint8_t* stream, size_t length, std::vector<uint8_t>& body, std::string& error) {
     body.clear();
     if (length == 0) {
-        error = "the scene data is empty";
+        error = "its data is empty";
         return false;
     }
     const size_t end = length - 1;   // the trailer byte is not data
+    // Every writer ends the stream with its own length: a file cut short, or grown, ends
+    // with some other byte.
+    if (stream[end] != uint8_t((end - 1) & 0xFF)) {
+        error = "its last byte does not match its length (the file was cut short or changed)";
+        return false;
+    }
     auto zeros = [&](size_t count) {
         if (count > EXPAND_LIMIT - body.size()) {
-            error = "the scene data expands beyond 2000000 bytes";
+            error = "its data expands beyond 2000000 bytes";
             return false;
         }
         body.resize(body.size() + count, 0);
@@ -100,7 +125,7 @@ bool ExpandZeroRuns(const uint8_t* stream, size_t length, std::vector<uint8_t>& 
             i += 6;
         } else {
             if (body.size() >= EXPAND_LIMIT) {
-                error = "the scene data expands beyond 2000000 bytes";
+                error = "its data expands beyond 2000000 bytes";
                 return false;
             }
             body.push_back(stream[i]);
@@ -108,7 +133,7 @@ bool ExpandZeroRuns(const uint8_t* stream, size_t length, std::vector<uint8_t>& 
         }
     }
     if (i < end) {
-        error = "the scene data is cut short";
+        error = "its data is cut short";
         return false;
     }
     return true;

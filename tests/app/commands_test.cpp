@@ -1,6 +1,7 @@
 // Menu commands whose work is not built yet say so; built ones never do.
 #include "app_fixture.h"
 #include "editor/editor.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ struct Command {
 
 TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
     const Command cases[] = {
-        {"New Scene", 40057}, {"Load Scene", 40003}, {"Undo", 40080},   {"Lights On", 200},
+        {"Import 3DS", 40043}, {"Undo", 40080},   {"Lights On", 200},
         {"Full Screen", 40069}, {"Movie Properties", 40063}, {"Help", 1099},
     };
     for (const Command& c : cases) {
@@ -63,8 +64,8 @@ TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
 TEST_F(CommandsTest, KeysOfCommandsNotBuiltYetSaySoToo) {
     ui::Accel keys = ui::LoadAccelerators("ViewerAccel");
     ASSERT_NE(keys, 0u);
-    // Escape is the second key of Full Screen; F2 loads a scene.
-    for (int key : {int(ui::KeyEscape), int(ui::KeyF1 + 1)}) {
+    // Escape is the second key of Full Screen.
+    for (int key : {int(ui::KeyEscape)}) {
         headless::ClearRecords();
         headless::QueuePress("MESSAGE", ui::IdOk);
         ui::Message m{window, ui::MsgKeyDown, uintptr_t(key), 1, 0};
@@ -80,10 +81,13 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
         {"Object Properties", 40021, "MESSAGE"}, {"Clone", 101, "MESSAGE"}, {"Load Object", 40045},
         {"Set Object Quality", 1219}, {"Grid On/Off", 40074}, {"Delete", 103, "MESSAGE"}, {"Add New Key", 40009},
         {"Play Once", 40068}, {"Next", 40011}, {"Copy Current Key To", 1097}, {"Fog Interpolation", 40136, "FOG"},
+        {"New Scene", 40057}, {"Load Scene", 40003}, {"Save Scene", 40004},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
-        if (c.number == 40045) headless::QueueCancelFile();   // Load Object asks for a file
+        SceneModified = 0;   // no save question before New Scene and Load Scene
+        // Load Object and the scene loads and saves ask for a file.
+        if (c.number == 40045 || c.number == 40003 || c.number == 40004) headless::QueueCancelFile();
         if (c.opens) headless::QueuePress(c.opens, ui::IdOk);
         Post(c.number);
         for (const std::string& text : headless::MessageTexts()) EXPECT_NE(text, kNotAvailable) << c.name;

@@ -65,7 +65,7 @@ TEST(ZeroRuns, RunsMarkersAndTrailer) {
         EXPECT_EQ(Expand(c.stream), c.body);
     }
     // The long marker stands for count - 1 zeros; this program only reads it.
-    std::vector<uint8_t> long_marker = {9, 0x53, 0x42, 0x41, 0x01, 0x00, 0x01, 9, 0};
+    std::vector<uint8_t> long_marker = {9, 0x53, 0x42, 0x41, 0x01, 0x00, 0x01, 9, 7};
     std::vector<uint8_t> body = Expand(long_marker);
     ASSERT_EQ(body.size(), 2u + 65536);
     EXPECT_EQ(body.front(), 9);
@@ -97,19 +97,63 @@ TEST(ZeroRuns, StoredMarkerBytesComeBackIntact) {
     }
 }
 
+// The writer as the format describes it, one byte at a time, for data without marker bytes.
+static std::vector<uint8_t> PlainCompress(const std::vector<uint8_t>& in) {
+    std::vector<uint8_t> out;
+    uint32_t z = 0;
+    auto flush = [&] {
+        if (z >= 6) out.insert(out.end(), {0x41, 0x42, 0x53, uint8_t(z & 0xFF), uint8_t(z >> 8)});
+        else out.insert(out.end(), z, 0);
+        z = 0;
+    };
+    for (uint8_t c : in) {
+        if (c == 0 && z < 65520) {
+            ++z;
+            continue;
+        }
+        flush();
+        out.push_back(c);
+    }
+    flush();
+    out.push_back(uint8_t(out.size() - 1));
+    return out;
+}
+
+TEST(ZeroRuns, LongRunsAreWrittenAsTheFormatCountsThem) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<uint8_t> b;
+        while (b.size() < 300000) {
+            // Runs of every length class: short, around the marker limit, several limits long.
+            const uint32_t lengths[] = {rng() % 8, 65515 + rng() % 12, 131040 + rng() % 4, rng() % 2000};
+            b.insert(b.end(), lengths[rng() % 4], 0);
+            b.insert(b.end(), 1 + rng() % 3, uint8_t(1 + rng() % 7));
+        }
+        if (round % 2) b.insert(b.end(), 65521, 0);   // ending inside a run
+        ASSERT_EQ(CompressZeroRuns(b.data(), b.size()), PlainCompress(b)) << round;
+    }
+}
+
 TEST(ZeroRuns, RefusesDamagedStreams) {
     std::string error;
     std::vector<uint8_t> body;
-    const std::vector<std::vector<uint8_t>> bad = {
-        {},                                  // not even a trailer
-        {0x41, 0x42, 0x53, 0x10, 0},         // marker cut short before its trailer
-        {0x53, 0x42, 0x41, 1, 2, 0},         // long marker cut short
+    const struct { std::vector<uint8_t> stream; const char* says; } bad[] = {
+        {{}, "empty"},                                          // not even a trailer
+        {{0x41, 0x42, 0x53, 0x10, 3}, "cut short"},             // marker cut short before its trailer
+        {{0x53, 0x42, 0x41, 1, 2, 4}, "cut short"},             // long marker cut short
+        {{7, 0, 0, 0, 0, 0, 7, 5}, "last byte"},                // trailer one off
+        {{7, 0, 0, 0, 0, 0, 7}, "last byte"},                   // the trailer cut away
+        {{7, 0, 0, 0, 0, 0, 7, 6, 9}, "last byte"},             // a byte after the trailer
     };
-    for (const auto& s : bad) EXPECT_FALSE(ExpandZeroRuns(s.data(), s.size(), body, error));
+    for (const auto& b : bad) {
+        error.clear();
+        EXPECT_FALSE(ExpandZeroRuns(b.stream.data(), b.stream.size(), body, error)) << b.says;
+        EXPECT_NE(error.find(b.says), std::string::npos) << error;
+    }
     // 31 markers of 65,535 zeros each overrun the 2,000,000-byte body.
     std::vector<uint8_t> huge;
     for (int i = 0; i < 31; ++i) huge.insert(huge.end(), {0x41, 0x42, 0x53, 0xFF, 0xFF});
-    huge.push_back(0);
+    huge.push_back(uint8_t(huge.size() - 1));
     EXPECT_FALSE(ExpandZeroRuns(huge.data(), huge.size(), body, error));
     EXPECT_NE(error.find("2000000"), std::string::npos);
     EXPECT_LE(body.size(), EXPAND_LIMIT);

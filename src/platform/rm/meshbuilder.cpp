@@ -52,9 +52,19 @@ int MeshBuilder::AddFaces(const std::vector<Vector>& verts, const std::vector<Ve
 }
 
 // Appends src with every point taken through m (normals through its inverse transpose).
+// Room for n more, growing geometrically so that many appends stay linear.
+template <class V>
+static void Grow(V& v, size_t n) {
+    if (v.capacity() < v.size() + n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
+}
+
 static void Append(MeshBuilder& dst, const MeshBuilder& src, const Matrix& m) {
     const uint32_t vbase = uint32_t(dst.vertices.size()), nbase = uint32_t(dst.normals.size());
     Matrix inv = Inverse(m);
+    Grow(dst.vertices, src.vertices.size());
+    Grow(dst.texcoords, src.vertices.size());
+    Grow(dst.normals, src.normals.size());
+    Grow(dst.faces, src.faces.size());
     if (!src.vertex_colors.empty() && dst.vertex_colors.empty())
         dst.vertex_colors.assign(dst.vertices.size(), 0xFFFFFFFF);
     for (size_t i = 0; i < src.vertices.size(); ++i) {
