@@ -1,6 +1,7 @@
 // Projects: a list of scene files played one after another.
 #include <cstring>
 #include "anim/anim.h"
+#include "app/helpers.h"
 #include "persist/persist.h"
 #include "platform/sys/sys.h"
 #include "render/render.h"
@@ -80,4 +81,11 @@ intptr_t SceneManagerProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, in
         return 1;
     }
     return 0;
+}
+
+// The scene manager's dialog comes with projects; until then the command says so.
+int ProjectCommand(ui::Window, uint32_t command) {
+    if (command != 40128) return 0;
+    ShowNotAvailable();
+    return 1;
 }

@@ -1,5 +1,8 @@
 #include "saver/saver.h"
 
+#include "app/process.h"
+#include "media/media.h"
+
 intptr_t SaverSetupProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t) {
     if (kind == ui::MsgInitDialog) return 1;
     if (kind == ui::MsgCommand) {
@@ -10,4 +13,11 @@ intptr_t SaverSetupProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intp
         }
     }
     return 0;
+}
+
+// The password question comes with the saver's settings; until then a package simply ends.
+void QuitWithPassword() {
+    if (MusicPlaying) StopMusic();
+    ui::PostQuitMessage(0);
+    QuitRequested = 1;
 }
