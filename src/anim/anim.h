@@ -79,6 +79,8 @@ void NextKey();
 void PreviousKey();
 void FirstKey();
 void GoToLastKey();
+// Shows the scene standing at a key (numbered from 1) and stops there.
+void GoToKey(int key);
 
 // ---- fog keys ------------------------------------------------------------------------------------
 extern rm::Ref<rm::FrameInterpolator> FogInterpolator;

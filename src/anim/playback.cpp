@@ -354,7 +354,7 @@ void PreviousKey() {
     UpdatePlayButton(Playing);
 }
 
-static void GoToKey(int key) {
+void GoToKey(int key) {
     CreateAnimations(0);
     CurrentKey = key;
     AnimationTime = PausedTime = float(CurrentKey);

@@ -72,9 +72,19 @@ std::string ProgramPath(const std::string& name) { return ProgramDir + name; }
 std::string TempPath(const std::string& name) { return TempDir + name; }
 std::string JoinPath(const std::string& a, const std::string& b) { return a + b; }
 
+// "*.SCN" gives "SCN"; a filter without one plain extension gives none.
+static std::string FilterExtension(const std::vector<ui::FileFilter>& filter) {
+    if (filter.empty()) return std::string();
+    const std::string& p = filter.front().patterns;
+    const std::string first = p.substr(0, p.find(';'));
+    if (first.size() < 3 || first.compare(0, 2, "*.") != 0) return std::string();
+    const std::string ext = first.substr(2);
+    return ext.find_first_of("*?") == std::string::npos ? ext : std::string();
+}
+
 std::string ChooseFile(ui::Window owner, const std::string& title,
                        const std::vector<ui::FileFilter>& filter, int mode,
-                       const std::string& current) {
+                       const std::string& current, const std::string& default_ext) {
     if (mode != CHOOSE_OPEN && mode != CHOOSE_SAVE) return std::string();
     ui::FileRequest request;
     request.owner = owner;
@@ -82,7 +92,8 @@ std::string ChooseFile(ui::Window owner, const std::string& title,
     request.filters = filter;
     request.mode = mode == CHOOSE_OPEN ? ui::FileMode::Open : ui::FileMode::Save;
     request.start_dir = current.empty() ? LastDirectory : sys::SplitPath(current).dir;
-    request.default_ext = "SCENE";
+    // A name typed without an extension gets the one of what is saved.
+    request.default_ext = default_ext.empty() ? FilterExtension(filter) : default_ext;
     std::optional<std::string> chosen = ui::ChooseFile(request);
     if (!chosen) return current;
     LastDirectory = sys::SplitPath(*chosen).dir;

@@ -24,10 +24,11 @@ std::string ProgramPath(const std::string& name);
 std::string TempPath(const std::string& name);
 std::string JoinPath(const std::string& a, const std::string& b);
 enum { CHOOSE_OPEN = 1, CHOOSE_SAVE = 2 };
-// The chosen path; current (possibly empty) when cancelled.
+// The chosen path; current (possibly empty) when cancelled. A name typed in a save
+// chooser without an extension gets default_ext, else the first filter's extension.
 std::string ChooseFile(ui::Window owner, const std::string& title,
                        const std::vector<ui::FileFilter>& filter, int mode,
-                       const std::string& current);
+                       const std::string& current, const std::string& default_ext = "");
 std::string ChooseObjectFile(ui::Window owner, const std::string& title);
 void RegisterFileType(const std::string& extension);
 int ResolveReferencedFile(std::string& path);

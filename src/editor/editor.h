@@ -142,3 +142,5 @@ int ObjectKeyDown(ui::Window window, int key);
 int LightCommand(ui::Window window, uint32_t command);
 // The key, playback and fog commands of the Movie and View menus; 1 when handled.
 int AnimationCommand(ui::Window window, uint32_t command);
+// New Scene, Load Scene and Save Scene; 1 when handled.
+int SceneCommand(ui::Window window, uint32_t command);

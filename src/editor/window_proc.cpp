@@ -18,12 +18,6 @@ static int PropertiesCommand(ui::Window window, uint32_t command) {
     return ObjectCommand(window, command) || LightCommand(window, command);
 }
 
-// Scene files (New, Load, Save) come with scene loading.
-static int SceneFileCommand(ui::Window, uint32_t) {
-    ShowNotAvailable();
-    return 1;
-}
-
 struct CommandRow {
     uint16_t number;
     uint8_t package;   // 1: does nothing while a package plays
@@ -33,7 +27,7 @@ struct CommandRow {
 // Every command the menu, the accelerators and the key bar send.
 static const CommandRow Commands[] = {
     // File
-    {40057, 1, SceneFileCommand},   {40003, 1, SceneFileCommand},  {40004, 1, SceneFileCommand},
+    {40057, 1, SceneCommand},       {40003, 1, SceneCommand},      {40004, 1, SceneCommand},
     {40128, 1, ProjectCommand},     {40045, 1, ObjectCommand},     {40043, 1, ConverterCommand},
     {40005, 1, ObjectCommand},      {40023, 1, ObjectCommand},     {40112, 0, UsedFilesCommand},
     {5, 0, WindowCommand},

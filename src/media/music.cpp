@@ -27,13 +27,10 @@ void LoadSoundLibrary() {
 void PlayMusic(const std::string& name) {
     if (name.size() < 2) return;
     std::string path = name;
-    if (!FileExists(path)) {
-        sys::PathParts p = sys::SplitPath(name);
-        path = sys::SplitPath(SceneFilePath).dir + p.name + p.ext;
-        if (!FileExists(path)) {
-            if (!PackageMode) ShowMessage(0, "Sound file '%s' does not exist!", name.c_str());
-            return;
-        }
+    // Beside the scene, in any letter case, when the stored path is not there.
+    if (!FileExists(path) && !ResolveReferencedFile(path)) {
+        if (!PackageMode) ShowMessage(0, "Sound file '%s' does not exist!", name.c_str());
+        return;
     }
 }
 

@@ -74,13 +74,19 @@ std::vector<uint8_t> CompressZeroRuns(const uint8_t* data, size_t length) {
 bool ExpandZeroRuns(const uint8_t* stream, size_t length, std::vector<uint8_t>& body, std::string& error) {
     body.clear();
     if (length == 0) {
-        error = "the scene data is empty";
+        error = "its data is empty";
         return false;
     }
     const size_t end = length - 1;   // the trailer byte is not data
+    // Every writer ends the stream with its own length: a file cut short, or grown, ends
+    // with some other byte.
+    if (stream[end] != uint8_t((end - 1) & 0xFF)) {
+        error = "its last byte does not match its length (the file was cut short or changed)";
+        return false;
+    }
     auto zeros = [&](size_t count) {
         if (count > EXPAND_LIMIT - body.size()) {
-            error = "the scene data expands beyond 2000000 bytes";
+            error = "its data expands beyond 2000000 bytes";
             return false;
         }
         body.resize(body.size() + count, 0);
@@ -100,7 +106,7 @@ bool ExpandZeroRuns(const uint8_t* stream, size_t length, std::vector<uint8_t>& 
             i += 6;
         } else {
             if (body.size() >= EXPAND_LIMIT) {
-                error = "the scene data expands beyond 2000000 bytes";
+                error = "its data expands beyond 2000000 bytes";
                 return false;
             }
             body.push_back(stream[i]);
@@ -108,7 +114,7 @@ bool ExpandZeroRuns(const uint8_t* stream, size_t length, std::vector<uint8_t>& 
         }
     }
     if (i < end) {
-        error = "the scene data is cut short";
+        error = "its data is cut short";
         return false;
     }
     return true;

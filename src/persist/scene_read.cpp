@@ -5,15 +5,15 @@
 #include "platform/sys/sys.h"
 
 bool DecodeSceneImage(const uint8_t* data, size_t size, SceneImage& out, std::string& error) {
-    if (size < SCENE_HEADER_SIZE + 1) {
-        error = "not a scene file: it is too short";
-        return false;
-    }
-    std::memcpy(&out.Header, data, sizeof out.Header);
-    if (std::memcmp(out.Header.Title, SCENE_TITLE, 3) != 0) {
+    if (size < 3 || std::memcmp(data, SCENE_TITLE, 3) != 0) {
         error = "not a scene file";
         return false;
     }
+    if (size < SCENE_HEADER_SIZE + 1) {
+        error = size == SCENE_HEADER_SIZE ? "it ends after its header" : "it ends inside its header";
+        return false;
+    }
+    std::memcpy(&out.Header, data, sizeof out.Header);
     if (!(out.Header.Version <= 0.9f)) {
         error = "the scene file is newer than this version";
         return false;
@@ -22,14 +22,21 @@ bool DecodeSceneImage(const uint8_t* data, size_t size, SceneImage& out, std::st
     const uint32_t length = out.Header.BodyLength;
     if (length > EXPAND_LIMIT || length < (old ? SCENE_BODY_OLD : SCENE_BODY_BASE) ||
         (!old && (length - SCENE_BODY_BASE) % sizeof(FogKey) != 0)) {
-        error = "the scene file's header is damaged (body length " + std::to_string(length) + ")";
+        error = "its header gives a body of " + std::to_string(length) + " bytes, which no scene has";
         return false;
     }
     std::vector<uint8_t> body;
     if (!ExpandZeroRuns(data + SCENE_HEADER_SIZE, size - SCENE_HEADER_SIZE, body, error)) return false;
     out.BodyBytes = uint32_t(body.size());
-    // A short body reads as zeros beyond its end.
-    body.resize(std::max<size_t>({body.size(), length, SCENE_BODY_BASE}), 0);
+    // Every writer stores the whole body; fewer bytes mean a cut or damaged file, and half a
+    // scene is never loaded.
+    if (body.size() < length) {
+        error = "its data expands to " + std::to_string(body.size()) + " of the " + std::to_string(length) +
+                " bytes its header gives";
+        return false;
+    }
+    // Files of version 0.89 and older stop after the plug-in table; the rest reads as zeros.
+    body.resize(std::max<size_t>(body.size(), SCENE_BODY_BASE), 0);
 
     for (const BodyBlock& b : SceneBodyBlocks()) {
         if (!b.image) continue;
@@ -48,7 +55,7 @@ bool DecodeSceneImage(const uint8_t* data, size_t size, SceneImage& out, std::st
     const float stored = out.SceneSettings.FogKeyCount;
     const uint32_t room = (length - SCENE_BODY_BASE) / sizeof(FogKey);
     if (!(stored >= 0 && stored <= float(room))) {
-        error = "the scene file's fog keys do not fit its body";
+        error = "its fog keys do not fit its body";
         return false;
     }
     out.FogKeys.resize(size_t(stored));

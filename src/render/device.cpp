@@ -1,6 +1,7 @@
 // The device and viewport on the back buffer: creation at start and after a mode change.
 #include "app/helpers.h"
 #include "render/render.h"
+#include "scene/scene.h"
 
 const char* ErrorName(int32_t result) {
     if (result == 0) return "No error.";
@@ -8,15 +9,19 @@ const char* ErrorName(int32_t result) {
     return "Unrecognized error value.";
 }
 
-// The scene settings that will set these do not exist yet; these are their start values.
-static constexpr float kInitialViewBack = 5000.0f;
-static constexpr float kInitialViewFront = 1.0f;
-static constexpr float kInitialViewField = 0.5f;
+// The view volume of the scene: a loaded scene's clipping distances and field reach the
+// viewport. A negative back distance only marks a changed value (the scene setup makes it
+// positive again); a value that is no positive number, from a damaged file, falls back to
+// the start value rather than leaving the program without a device.
+static float ViewValue(float value, float start) {
+    const float v = value < 0 ? -value : value;
+    return v > 0 && v < 3.0e38f ? v : start;
+}
 
 static int SetViewVolume(rm::Viewport& v) {
-    if (v.SetBack(kInitialViewBack) != rm::Ok) return 0;
-    if (v.SetFront(kInitialViewFront) != rm::Ok) return 0;
-    return v.SetField(kInitialViewField) == rm::Ok ? 1 : 0;
+    if (v.SetBack(ViewValue(ViewBack, 5000.0f)) != rm::Ok) return 0;
+    if (v.SetFront(ViewValue(ViewFront, 1.0f)) != rm::Ok) return 0;
+    return v.SetField(ViewValue(ViewField, 0.5f)) == rm::Ok ? 1 : 0;
 }
 
 // The colour resources for the window's depth, in the order the depth table gives.
@@ -54,7 +59,12 @@ int CreateDevice(ui::Window, RenderContext* context) {
     if (!SetColorResources(d, dd::BitsPerPixel(context->back_buffer->format))) return fail();
     d.SetTextureQuality(0);
     if (!BuildScene(context)) return 0;
-    if (rm::CreateViewport(&d, context->camera.get(), 0, 0, d.GetWidth(), d.GetHeight(), context->viewport) != rm::Ok)
+    // A scene opened while the scene is built switches the display mode, which makes a new
+    // device (with its viewport): use whichever device stands now.
+    if (!context->device) return fail();
+    rm::Device& now = *context->device;
+    if (rm::CreateViewport(&now, context->camera.get(), 0, 0, now.GetWidth(), now.GetHeight(), context->viewport) !=
+        rm::Ok)
         return fail();
     if (!SetViewVolume(*context->viewport)) return fail();
     ApplyRenderState(context);

@@ -135,9 +135,9 @@ int LoadObject(const std::string& given_path, ui::Window owner, RenderContext* c
     }
     if (path.size() < 5) return 0;
     if (!FileExists(path)) {
-        sys::PathParts file = sys::SplitPath(path);
-        std::string beside = sys::SplitPath(SceneFilePath).dir + file.name + file.ext;
-        if (!FileExists(beside)) {
+        // Beside the scene, in any letter case: scenes made elsewhere name "C:\MODELS\CRATE.X".
+        std::string beside = path;
+        if (!ResolveReferencedFile(beside)) {
             if (!PackageMode) ShowMessage(0, "X File '%s' does not exist !", path.c_str());
             return 0;
         }
@@ -244,8 +244,13 @@ void SetObjectMaterial(rm::Frame* frame, float emissive_r, float emissive_g, flo
     m->SetSpecular(specular_r / 255, specular_g / 255, specular_b / 255);
     m->SetEmissive(emissive_r / 255, emissive_g / 255, emissive_b / 255);
     m->SetPower(power);
-    SetMeshMaterial(frame, m.get());
-    ForEachChildFrame(frame, 2, m.get());
+    ApplyObjectMaterial(frame, m.get());
+}
+
+void ApplyObjectMaterial(rm::Frame* frame, rm::Material* material) {
+    if (!frame || !material) return;
+    SetMeshMaterial(frame, material);
+    ForEachChildFrame(frame, 2, material);
 }
 
 // An extent of 0 (a flat or empty mesh) would make the scale infinite.
@@ -361,7 +366,7 @@ constexpr uint32_t SAVE_EVERYTHING = rm::SaveNormals | rm::SaveTexCoords | rm::S
 
 void SaveSelectedObject(ui::Window owner) {
     if (PackageMode || !SelectedFrame) return;
-    std::string path = ChooseFile(owner, "Save sellected object", XFileFilter, CHOOSE_SAVE, "");
+    std::string path = ChooseFile(owner, "Save sellected object", XFileFilter, CHOOSE_SAVE, "", "x");
     if (path.empty()) return;
     rm::Ref<rm::MeshBuilder> builder = rm::CreateMeshBuilder();
     builder->AddFrame(SelectedFrame.get());
@@ -370,7 +375,7 @@ void SaveSelectedObject(ui::Window owner) {
 
 void SaveSceneAsSingleObject(ui::Window owner, RenderContext* context) {
     if (PackageMode || !context || !context->scene) return;
-    std::string path = ChooseFile(owner, "Save scene as single mesh file", XFileFilter, CHOOSE_SAVE, "");
+    std::string path = ChooseFile(owner, "Save scene as single mesh file", XFileFilter, CHOOSE_SAVE, "", "x");
     if (path.empty()) return;
     rm::Ref<rm::MeshBuilder> builder = rm::CreateMeshBuilder();
     SetLightMarkerAlpha(context, 1);

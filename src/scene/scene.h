@@ -286,6 +286,8 @@ void SetObjectColor(rm::Frame* frame, uint32_t color);
 // Colours on a 0..255 scale.
 void SetObjectMaterial(rm::Frame* frame, float emissive_r, float emissive_g, float emissive_b,
                        float specular_r, float specular_g, float specular_b, float power);
+// The material itself on the frame's meshes and those of its children (values kept exactly).
+void ApplyObjectMaterial(rm::Frame* frame, rm::Material* material);
 void ApplyTextureWrap(rm::Frame* frame, rm::Texture* texture, int wrap_type);
 // Action 1: colour (argument: const uint32_t*), 2: material (rm::Material*),
 // 3: wrap (const WrapRequest*); on the direct children only.

@@ -1,6 +1,7 @@
 // Menu commands whose work is not built yet say so; built ones never do.
 #include "app_fixture.h"
 #include "editor/editor.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -44,10 +45,9 @@ struct Command {
 
 TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
     const Command cases[] = {
-        {"New Scene", 40057},          {"Load Scene", 40003},      {"Scene Manager", 40128},
-        {"Import 3DS", 40043},         {"Used files", 40112},      {"Find next light", 40106},
-        {"Bounding Boxes", 105},       {"Scene Setup", 40019},     {"Movie Properties", 40063},
-        {"Transform bar", 40060},
+        {"Scene Manager", 40128},      {"Import 3DS", 40043},      {"Used files", 40112},
+        {"Find next light", 40106},    {"Bounding Boxes", 105},    {"Scene Setup", 40019},
+        {"Movie Properties", 40063},   {"Transform bar", 40060},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
@@ -63,8 +63,8 @@ TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
 TEST_F(CommandsTest, KeysOfCommandsNotBuiltYetSaySoToo) {
     ui::Accel keys = ui::LoadAccelerators("ViewerAccel");
     ASSERT_NE(keys, 0u);
-    // F10 opens the scene manager; F2 loads a scene.
-    for (int key : {int(ui::KeyF1 + 9), int(ui::KeyF1 + 1)}) {
+    // F10 opens the scene manager.
+    for (int key : {int(ui::KeyF1 + 9)}) {
         headless::ClearRecords();
         headless::QueuePress("MESSAGE", ui::IdOk);
         ui::Message m{window, ui::MsgKeyDown, uintptr_t(key), 1, 0};
@@ -82,10 +82,13 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
         {"Play Once", 40068}, {"Next", 40011}, {"Copy Current Key To", 1097}, {"Fog Interpolation", 40136, "FOG"},
         {"Undo", 40080}, {"Lights On", 200}, {"Flat", 204}, {"Wireframe", 202}, {"Front", 40088},
         {"Main Camera", 40085}, {"Align To Scene", 40111}, {"Full Screen", 40069}, {"Full Screen back", 40069},
+        {"New Scene", 40057}, {"Load Scene", 40003}, {"Save Scene", 40004},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
-        if (c.number == 40045) headless::QueueCancelFile();   // Load Object asks for a file
+        SceneModified = 0;   // no save question before New Scene and Load Scene
+        // Load Object and the scene loads and saves ask for a file.
+        if (c.number == 40045 || c.number == 40003 || c.number == 40004) headless::QueueCancelFile();
         if (c.opens) headless::QueuePress(c.opens, ui::IdOk);
         Post(c.number);
         for (const std::string& text : headless::MessageTexts()) EXPECT_NE(text, kNotAvailable) << c.name;

@@ -65,7 +65,7 @@ TEST(ZeroRuns, RunsMarkersAndTrailer) {
         EXPECT_EQ(Expand(c.stream), c.body);
     }
     // The long marker stands for count - 1 zeros; this program only reads it.
-    std::vector<uint8_t> long_marker = {9, 0x53, 0x42, 0x41, 0x01, 0x00, 0x01, 9, 0};
+    std::vector<uint8_t> long_marker = {9, 0x53, 0x42, 0x41, 0x01, 0x00, 0x01, 9, 7};
     std::vector<uint8_t> body = Expand(long_marker);
     ASSERT_EQ(body.size(), 2u + 65536);
     EXPECT_EQ(body.front(), 9);
@@ -100,16 +100,23 @@ TEST(ZeroRuns, StoredMarkerBytesComeBackIntact) {
 TEST(ZeroRuns, RefusesDamagedStreams) {
     std::string error;
     std::vector<uint8_t> body;
-    const std::vector<std::vector<uint8_t>> bad = {
-        {},                                  // not even a trailer
-        {0x41, 0x42, 0x53, 0x10, 0},         // marker cut short before its trailer
-        {0x53, 0x42, 0x41, 1, 2, 0},         // long marker cut short
+    const struct { std::vector<uint8_t> stream; const char* says; } bad[] = {
+        {{}, "empty"},                                          // not even a trailer
+        {{0x41, 0x42, 0x53, 0x10, 3}, "cut short"},             // marker cut short before its trailer
+        {{0x53, 0x42, 0x41, 1, 2, 4}, "cut short"},             // long marker cut short
+        {{7, 0, 0, 0, 0, 0, 7, 5}, "last byte"},                // trailer one off
+        {{7, 0, 0, 0, 0, 0, 7}, "last byte"},                   // the trailer cut away
+        {{7, 0, 0, 0, 0, 0, 7, 6, 9}, "last byte"},             // a byte after the trailer
     };
-    for (const auto& s : bad) EXPECT_FALSE(ExpandZeroRuns(s.data(), s.size(), body, error));
+    for (const auto& b : bad) {
+        error.clear();
+        EXPECT_FALSE(ExpandZeroRuns(b.stream.data(), b.stream.size(), body, error)) << b.says;
+        EXPECT_NE(error.find(b.says), std::string::npos) << error;
+    }
     // 31 markers of 65,535 zeros each overrun the 2,000,000-byte body.
     std::vector<uint8_t> huge;
     for (int i = 0; i < 31; ++i) huge.insert(huge.end(), {0x41, 0x42, 0x53, 0xFF, 0xFF});
-    huge.push_back(0);
+    huge.push_back(uint8_t(huge.size() - 1));
     EXPECT_FALSE(ExpandZeroRuns(huge.data(), huge.size(), body, error));
     EXPECT_NE(error.find("2000000"), std::string::npos);
     EXPECT_LE(body.size(), EXPAND_LIMIT);

@@ -12,8 +12,10 @@ struct ToolCommand {
 
 static const ToolCommand Commands[] = {
     {"info", "info FILE.scn       what a scene file holds, as JSON", ToolInfo},
-    {"render", "render FILE.x|FILE.bmp --mode WxHxD [--key K] -o OUT.png   a picture of a file",
+    {"render", "render FILE.x|FILE.bmp|SCENE.scn --mode WxHxD [--key K] -o OUT.png\n"
+               "                     a picture of a file; of a scene at key K (0 the first)",
      ToolRender},
+    {"resave", "resave IN.scn OUT.scn  load a scene and save it again", ToolResave},
     {"xinfo", "xinfo FILE.x        what the X reader makes of a file, as JSON", ToolXInfo},
 };
 

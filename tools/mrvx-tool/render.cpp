@@ -1,11 +1,14 @@
-// mrvx-tool render: a picture of an object or a picture file as the editor shows it when
-// started with that file, written as PNG.
+// mrvx-tool render: a picture of an object, a picture file or a scene at one of its keys,
+// as the program shows it, written as PNG.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <strings.h>
+#include "anim/anim.h"
 #include "app/app.h"
+#include "persist/persist.h"
 #include "platform/display/display.h"
 #include "platform/frontend/headless/headless.h"
 #include "platform/rm/xfile.h"
@@ -24,9 +27,11 @@ struct RenderOptions {
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: mrvx-tool render FILE.x|FILE.bmp --mode WIDTHxHEIGHTxDEPTH [--key K] -o OUT.png\n");
+    std::fprintf(stderr, "usage: mrvx-tool render FILE.x|FILE.bmp|SCENE.scn --mode WIDTHxHEIGHTxDEPTH [--key K] -o OUT.png\n");
     return 2;
 }
+
+bool IsScene(const std::string& file) { return !strcasecmp(sys::SplitPath(file).ext.c_str(), ".scn"); }
 
 bool ParseMode(const char* text, RenderOptions& o) {
     char tail = 0;
@@ -43,7 +48,13 @@ bool Parse(int argc, char** argv, RenderOptions& o) {
                 return false;
             }
         } else if (!std::strcmp(argv[i], "--key") && has_value) {
-            o.key = std::atoi(argv[++i]);
+            char* end = nullptr;
+            const long key = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end || key < 0 || key >= MAX_KEYS) {
+                std::fprintf(stderr, "render: --key %s is no key number (0 is the first key)\n", argv[i]);
+                return false;
+            }
+            o.key = int(key);
         } else if (!std::strcmp(argv[i], "-o") && has_value) {
             o.out = argv[++i];
         } else if (argv[i][0] != '-' && o.file.empty()) {
@@ -64,12 +75,15 @@ bool Fail(const std::string& file, const std::string& why) {
 // opened, so nothing can be swapped in between, and they say what the path is.
 bool CheckInput(const RenderOptions& o) {
     const std::string ext = sys::SplitPath(o.file).ext;
-    if (!strcasecmp(ext.c_str(), ".scn")) return Fail(o.file, "scene files cannot be rendered by this version yet");
-    if (strcasecmp(ext.c_str(), ".x") && strcasecmp(ext.c_str(), ".bmp"))
-        return Fail(o.file, "only X files and BMP pictures can be rendered");
-    if (o.key >= 0) return Fail(o.file, "--key needs a scene file");
     // Read once here for a reason to give; the editor's own load only says that it failed.
     std::string error;
+    if (IsScene(o.file)) {
+        auto image = std::make_unique<SceneImage>();
+        return ReadSceneImage(o.file, *image, error) ? true : Fail(o.file, error);
+    }
+    if (strcasecmp(ext.c_str(), ".x") && strcasecmp(ext.c_str(), ".bmp"))
+        return Fail(o.file, "only scene files, X files and BMP pictures can be rendered");
+    if (o.key >= 0) return Fail(o.file, "--key needs a scene file");
     if (!strcasecmp(ext.c_str(), ".x")) {
         rm::x::Document doc;
         if (!rm::x::ReadFile(o.file, doc, error)) return Fail(o.file, error);
@@ -82,11 +96,7 @@ bool CheckInput(const RenderOptions& o) {
 
 }  // namespace
 
-int ToolRender(int argc, char** argv) {
-    RenderOptions o;
-    if (!Parse(argc, argv, o)) return Usage();
-    if (!CheckInput(o)) return 1;
-
+bool StartProgram(const std::string& argument, int width, int height, int bits) {
     // Start as the editor would with the file on its command line, but without tool bars
     // or overlays, and with the data meshes found beside this tool.
     RegisterResources();
@@ -94,15 +104,61 @@ int ToolRender(int argc, char** argv) {
     ProgramDir = HomeDir = sys::SplitPath(OwnExePath).dir;
     TempDir = sys::MakePrivateTempDir();
     RuntimeSize = sys::kNoFileSize;
-    CommandArgument = o.file;
+    CommandArgument = argument;
     PlayMode = 1;
-    DisplayWidth = o.width;
-    DisplayHeight = o.height;
-    ColorDepth = o.bits;
-    if (!RegisterViewerClass() || !CreateMainWindow(0)) {
-        CleanTempDir();
+    DisplayWidth = width;
+    DisplayHeight = height;
+    ColorDepth = bits;
+    if (RegisterViewerClass() && CreateMainWindow(0)) return true;
+    CleanTempDir();
+    return false;
+}
+
+bool LoadSceneQuietly(const std::string& file, const char* command) {
+    headless::ClearRecords();
+    LoadScene(TheRenderContext, file);
+    // The program's messages are this tool's errors: they name what went wrong.
+    for (const std::string& text : headless::MessageTexts())
+        std::fprintf(stderr, "%s: %s: %s\n", command, file.c_str(), text.substr(0, text.find('\r')).c_str());
+    return headless::MessageTexts().empty();
+}
+
+namespace {
+
+// The scene at the key the user sees as key (0 the first), in the requested mode.
+bool RenderScene(const RenderOptions& o) {
+    if (!LoadSceneQuietly(o.file, "render")) return false;
+    const int key = o.key < 0 ? 0 : o.key;
+    // The key bar's last key is the one before LastKey; a scene without keys has key 0.
+    const int last = LastKey - 2 > 0 ? LastKey - 2 : 0;
+    if (key > last) return Fail(o.file, "the scene has no key " + std::to_string(key) + " (its keys are 0 to " +
+                                            std::to_string(last) + ")");
+    SetDisplayMode(TheRenderContext->window, TheRenderContext, o.width, o.height, 2, o.bits);
+    // The step the load armed, then the scene standing at the key.
+    if (!RenderFrame()) return false;
+    GoToKey(key + 1);
+    if (AnimateFog == 1 && FogInterpolator) FogInterpolator->Interpolate(AnimationTime, nullptr, FogClosed == 1 ? 10 : 9);
+    return RenderFrame() && RenderFrame();
+}
+
+}  // namespace
+
+int ToolRender(int argc, char** argv) {
+    RenderOptions o;
+    if (!Parse(argc, argv, o)) return Usage();
+    if (!CheckInput(o)) return 1;
+
+    const bool scene = IsScene(o.file);
+    if (!StartProgram(scene ? std::string() : o.file, o.width, o.height, o.bits)) {
         Fail(o.file, "cannot create the picture");
         return 1;
+    }
+    if (scene) {
+        bool ok = RenderScene(o);
+        std::string error;
+        if (ok && !dd::WritePng(*TheRenderContext->primary, o.out, error)) ok = Fail(o.out, error);
+        ShutDown();
+        return ok ? 0 : 1;
     }
     bool ok = headless::MessageTexts().empty() && ObjectSlotInUse(1);
     for (const std::string& text : headless::MessageTexts()) Fail(o.file, text.substr(0, text.find('\r')));

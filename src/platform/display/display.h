@@ -67,6 +67,9 @@ DisplayMode CurrentMode();
 // Test hook: SetDisplayMode refuses these modes until cleared.
 void RefuseMode(int width, int height, int bits);
 void ClearRefusedModes();
+// Test hook: the latest modes SetDisplayMode set (a few dozen), oldest first.
+std::vector<DisplayMode> ModesSet();
+void ClearModesSet();
 
 // The primary surface and its back buffer for the current mode. Earlier ones become
 // invalid when the mode changes (callers make new ones).

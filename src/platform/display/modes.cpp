@@ -12,8 +12,11 @@ struct ModeState {
     std::mutex lock;
     DisplayMode current;
     std::vector<DisplayMode> refused;
+    std::vector<DisplayMode> history;   // the latest modes set, oldest first
     SurfaceRef primary;
 };
+
+constexpr size_t HISTORY_LENGTH = 32;
 
 ModeState& State() {
     static ModeState s;
@@ -58,6 +61,8 @@ int SetDisplayMode(int width, int height, int bits) {
         s.primary.reset();
     }
     s.current = DisplayMode{width, height, bits};
+    if (s.history.size() == HISTORY_LENGTH) s.history.erase(s.history.begin());
+    s.history.push_back(s.current);
     return Ok;
 }
 
@@ -73,6 +78,18 @@ void RefuseMode(int width, int height, int bits) {
     for (const DisplayMode& m : s.refused)
         if (SameMode(m, width, height, bits)) return;
     s.refused.push_back(DisplayMode{width, height, bits});
+}
+
+std::vector<DisplayMode> ModesSet() {
+    ModeState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.history;
+}
+
+void ClearModesSet() {
+    ModeState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.history.clear();
 }
 
 void ClearRefusedModes() {

@@ -97,10 +97,20 @@ Vector Frame::GetPosition(const Frame* ref) const {
     return TransformPoint({0, 0, 0}, TransformTo(ref));
 }
 
+// A vector that is of unit length within rounding stays as it is: an orientation read
+// from a frame and set again (a scene saved and loaded) must not drift by a bit each time.
+static bool NearlyUnit(Vector v) { return std::fabs(DotProduct(v, v) - 1.0f) < 1e-6f; }
+static Vector UnitOrSelf(Vector v) { return NearlyUnit(v) ? v : Normalize(v); }
+
 // Orthonormal rows x, y, z from a direction and an up vector; false when degenerate.
 static bool Basis(Vector dir, Vector up, Vector& x, Vector& y, Vector& z) {
-    z = Normalize(dir);
+    z = UnitOrSelf(dir);
     if (Modulus(z) == 0) return false;
+    if (NearlyUnit(up) && std::fabs(DotProduct(up, z)) < 1e-6f) {
+        y = up;
+        x = CrossProduct(y, z);
+        return true;
+    }
     x = Normalize(CrossProduct(up, z));
     if (Modulus(x) == 0) {
         // Up along the direction: any perpendicular will do.
@@ -129,8 +139,8 @@ int Frame::SetOrientation(const Frame* ref, float dx, float dy, float dz, float 
 
 void Frame::GetOrientation(const Frame* ref, Vector& dir, Vector& up) const {
     Matrix m = TransformTo(ref);
-    dir = Normalize(TransformDirection({0, 0, 1}, m));
-    up = Normalize(TransformDirection({0, 1, 0}, m));
+    dir = UnitOrSelf(TransformDirection({0, 0, 1}, m));
+    up = UnitOrSelf(TransformDirection({0, 1, 0}, m));
 }
 
 int Frame::SetRotation(const Frame* ref, float x, float y, float z, float angle) {
