@@ -88,3 +88,7 @@ extern int SelectedFogKey;   // record shown in the edit fields, -1 none
 extern int FogListBusy;      // the dialog itself is changing the list
 void BuildFogInterpolator();
 intptr_t FogDialogProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+
+// ---- scene settings ----------------------------------------------------------------------------
+// The "SCENESETUP" dialog, run modally over owner.
+void RunSceneSetup(ui::Window owner);

@@ -134,11 +134,12 @@ bool PreparePackage() {
 // A drag moves its frame only while mouse messages keep arriving.
 void IdleStep() {
     if (!TheRenderContext) return;
-    rm::Frame* picked = PickedFrame.get();
-    if (!picked) return;
+    // The selection, not the pick: a drag on a part of an object turns the whole object.
+    rm::Frame* selected = SelectedFrame.get();
+    if (!selected) return;
     rm::Frame* scene = TheRenderContext->scene.get();
-    if (LeftDragActive) picked->SetRotation(scene, 0, 1, 0, 0);
-    if (RightDragActive) picked->SetVelocity(scene, 0, 0, 0, false);
+    if (LeftDragActive) selected->SetRotation(scene, 0, 1, 0, 0);
+    if (RightDragActive) selected->SetVelocity(scene, 0, 0, 0, false);
 }
 
 int RunMainLoop(ui::Accel accelerators) {

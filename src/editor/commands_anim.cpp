@@ -1,5 +1,4 @@
 // The key, playback and fog commands of the menu, the accelerators and the key bar.
-// None of them does anything in a package.
 #include "anim/anim.h"
 #include "app/process.h"
 #include "editor/editor.h"
@@ -29,7 +28,6 @@ int AnimationCommand(ui::Window window, uint32_t command) {
     case 40136: break;
     default: return 0;
     }
-    if (PackageMode) return 1;
     if (operation) {
         operation();
     } else if (command == 1097) {

@@ -27,7 +27,7 @@ static void DeleteSelection() {
             RemoveLight(CurrentObject);
         }
     }
-    if (KeyBarWindow) ui::SetDlgItemText(KeyBarWindow, 1204, "");
+    SetKeyBarStatus("");
     RemovePickedFrame();
     // When only a part of the object was picked, the rest of it goes too: a frame left
     // in the scene outside every table could not be selected or saved any more.

@@ -19,26 +19,56 @@ extern float MotionScale;
 extern rm::Ref<rm::Frame> DraggedFrame;
 extern rm::Ref<rm::Frame> PivotFrame;     // carries the camera
 extern rm::Ref<rm::Frame> CompassFrame;   // rides behind the camera
+struct ScreenPoint {
+    int x = 0, y = 0;
+};
+extern ScreenPoint DragCentre;      // client point of the screen's centre
+extern ScreenPoint ClickPoint;      // client point where the drag began
 float SafeRatio(float a, float b);
 void EndDrag();
+void DragTimerTick(uint32_t timer_id, uint32_t time_ms);
 void CameraTick(rm::Frame* camera, void* arg, float delta);
 void CompassTick(rm::Frame* compass, void* arg, float delta);
+// The mouse messages of the main window (wparam: button bits, lparam: client point).
+void LeftButtonDown(ui::Window window, uintptr_t wparam, intptr_t lparam);
+void RightButtonDown(ui::Window window, uintptr_t wparam, intptr_t lparam);
+void MouseMove(ui::Window window, uintptr_t wparam, intptr_t lparam);
+void LeftButtonUp(ui::Window window, uintptr_t wparam, intptr_t lparam);
+void RightButtonUp(ui::Window window, uintptr_t wparam, intptr_t lparam);
+// Keys that steer drags and fly the camera: 1-6, Ctrl, Shift, arrows, numeric pad;
+// 1 when the key is one of them.
+int ManipulationKeyDown(int key);
+int ManipulationKeyUp(int key);
+// Status text of what is selected, on the key bar.
+void ShowSelectionStatus();
 
 // Views: 1 main camera, 5 front, 6 top, 7 right, 8 left, 9-12 relative to the focus.
 extern int CurrentView;
 void ResetViewOrientations();
 void InitCameraViews();
 void CameraMoved();
-// Move callback of an object that faces the camera; its argument is the slot.
+void SwitchView(int view, struct RenderContext* context);
+void CheckViewMenu(uint32_t command);
+// Menu commands of the views, Look At Camera and Align To Scene; 1 when handled.
+int ViewCommand(ui::Window window, uint32_t command);
+// F5-F9; 1 when handled.
+int ViewKeyDown(int key);
+// Move callback of an object that keeps facing the camera; its argument is the slot.
 void FaceCameraStep(rm::Frame* frame, void* slot, float delta);
 
 // The main window's procedure: every menu item, key and mouse action arrives here.
 intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intptr_t lparam);
-// For a menu command whose work is not built yet: says so (not in a package) and gives 1;
-// 0 for any other command.
-int CommandNotAvailable(uint32_t command);
+// 1 when the command does nothing in a package.
+int IgnoredInPackage(uint32_t command);
 // Beeps and says why a command cannot run: kind 1 nothing selected, 2 a scene is playing.
 void EditorWarning(int kind);
+// The check mark of Look At Camera, then that of Align Object To His Path.
+void CheckLookAtMenu(int on);
+// Align Object To His Path is checked when the focus object keeps its own turn on its path.
+void CheckAlignMenu();
+// The commands the window carries out itself: Exit, About, Full Screen, display modes,
+// render quality, scene setup, help; 1 when handled.
+int WindowCommand(ui::Window window, uint32_t command);
 
 // Selection: the frame under the last click, the one being worked on, and their box.
 extern rm::Ref<rm::Frame> PickedFrame;
@@ -78,11 +108,23 @@ extern UndoEntry UndoRing[UNDO_ENTRIES];
 extern rm::Ref<rm::Frame> UndoFrames[UNDO_ENTRIES];
 extern int UndoHead, UndoTail;
 extern UndoEntry PendingUndo;   // its Kind field is the drag state of the running drag
+// 1 left pressed, 3 left drag's undo step taken, 2 right pressed, 4 right drag's undo
+// step taken, 5 left released, 6 right released.
+inline float& DragState = PendingUndo.Kind;
+// Stores PendingUndo as the newest step, of kind 1 (orientation) or 2 (position) of frame.
+void PushUndoStep(int kind, rm::Frame* frame);
+void UndoStep();
+// Undo, Find next and Bounding Boxes; 1 when handled.
+int SelectionCommand(ui::Window window, uint32_t command);
 // Empties every entry, its frame and the pending step; head and tail keep their values.
 void ClearUndoRing();
 
 // Tool bars.
 extern int TransformBarShown;
+extern char KeyBarStatus[128];   // status text under the key bar's buttons
+void SetKeyBarStatus(const char* text);
+// Shows or closes the transform bar (command 40060); 1 when handled.
+int ToolBarCommand(ui::Window window, uint32_t command);
 void UpdateKeyBar(int key);
 // The key bar's "Rec Anim" and "Camera Anim" boxes follow the two switches.
 void UpdateKeyBarChecks();

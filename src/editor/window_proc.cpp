@@ -1,115 +1,137 @@
+// The main window's procedure: hands every message, key and command to the topic that
+// owns its action.
 #include "editor/editor.h"
-
-#include "app/display.h"
-#include "app/helpers.h"
-#include "app/process.h"
 
 #include <algorithm>
 #include <iterator>
-#include "platform/display/display.h"
+#include "app/helpers.h"
+#include "app/process.h"
+#include "media/media.h"
 #include "persist/persist.h"
 #include "render/render.h"
 #include "saver/saver.h"
 
-// Re-creates surfaces and device for a screen size, keeping the colour depth.
-static void ChangeScreenSize(ui::Window window, RenderContext* context, int width, int height) {
-    if (ui::ScreenWidth() == width) return;
-    SetDisplayMode(window, context, width, height, 2, ColorDepth);
+using CommandHandler = int (*)(ui::Window window, uint32_t command);
+
+// Properties serve objects first; anything else selected is taken for a light.
+static int PropertiesCommand(ui::Window window, uint32_t command) {
+    return ObjectCommand(window, command) || LightCommand(window, command);
 }
 
-static void ChangeColorDepth(ui::Window window, RenderContext* context, int depth) {
-    if (PackageMode || ColorDepth == depth) return;
-    ColorDepth = depth;
-    SetDisplayMode(window, context, ui::ScreenWidth(), ui::ScreenHeight(), 2, ColorDepth);
-}
-
-// Menu commands whose work is not in this version yet. Each says so rather than doing
-// nothing, so that a user can tell it from a fault; a command leaves the table when its
-// work is built.
-static const uint32_t CommandsNotYetBuilt[] = {
-    40043, 40112,                                                  // File
-    40080, 40055, 40111, 40106, 40107,                             // Edit
-    40085, 40088, 40089, 40090, 40086,                             // View > Camera
-    200, 201, 202, 203, 204, 205, 206, 209, 210,                   // View > Visual
-    105, 40069, 40019,                                             // View
-    40063,                                                         // Movie
-    1099, 40114, 40126,                                            // Help
+struct CommandRow {
+    uint16_t number;
+    uint8_t package;   // 1: does nothing while a package plays
+    CommandHandler handler;
 };
 
-int CommandNotAvailable(uint32_t command) {
-    if (std::find(std::begin(CommandsNotYetBuilt), std::end(CommandsNotYetBuilt), command) ==
-        std::end(CommandsNotYetBuilt))
-        return 0;
-    // A package has no menu, and a message from one of its keys would stop the show.
-    if (!PackageMode) ShowMessage(0, "This command is not available in this version.");
-    return 1;
+// Every command the menu, the accelerators and the key bar send.
+static const CommandRow Commands[] = {
+    // File
+    {40057, 1, SceneCommand},       {40003, 1, SceneCommand},      {40004, 1, SceneCommand},
+    {40128, 1, ProjectCommand},     {40045, 1, ObjectCommand},     {40043, 1, ConverterCommand},
+    {40005, 1, ObjectCommand},      {40023, 1, ObjectCommand},     {40112, 0, UsedFilesCommand},
+    {5, 0, WindowCommand},
+    // Edit
+    {40080, 0, SelectionCommand},   {101, 1, ObjectCommand},       {103, 1, ObjectCommand},
+    {40021, 1, PropertiesCommand},  {40124, 1, ObjectCommand},     {1219, 0, ObjectCommand},
+    {40055, 1, ViewCommand},        {40022, 1, ObjectCommand},     {40111, 0, ViewCommand},
+    {40106, 0, SelectionCommand},   {40107, 0, SelectionCommand},
+    // View
+    {40085, 0, ViewCommand},        {40088, 0, ViewCommand},       {40089, 0, ViewCommand},
+    {40090, 0, ViewCommand},        {40086, 0, ViewCommand},
+    {200, 1, WindowCommand},        {209, 0, WindowCommand},       {210, 0, WindowCommand},
+    {204, 0, WindowCommand},        {205, 0, WindowCommand},       {206, 0, WindowCommand},
+    {201, 1, WindowCommand},        {202, 0, WindowCommand},       {203, 0, WindowCommand},
+    {40074, 1, LightCommand},       {40075, 1, LightCommand},      {105, 1, SelectionCommand},
+    {40001, 1, LightCommand},       {40069, 1, WindowCommand},     {40019, 1, WindowCommand},
+    {40136, 1, AnimationCommand},
+    {40035, 0, WindowCommand},      {40036, 0, WindowCommand},     {40037, 0, WindowCommand},
+    {40064, 1, WindowCommand},      {40105, 1, WindowCommand},     {40065, 1, WindowCommand},
+    // Movie
+    {40009, 1, AnimationCommand},   {40042, 1, AnimationCommand},  {40109, 0, AnimationCommand},
+    {1097, 1, AnimationCommand},    {40125, 0, AnimationCommand},  {40010, 1, AnimationCommand},
+    {40062, 1, AnimationCommand},   {40078, 1, AnimationCommand},  {40108, 1, AnimationCommand},
+    {40013, 1, AnimationCommand},   {40011, 1, AnimationCommand},  {40012, 1, AnimationCommand},
+    {40014, 1, AnimationCommand},   {40068, 1, AnimationCommand},  {40066, 1, AnimationCommand},
+    {40067, 1, AnimationCommand},   {40016, 1, AnimationCommand},  {40063, 1, WindowCommand},
+    {40018, 1, AnimationCommand},
+    // Lights
+    {301, 1, LightCommand},         {302, 1, LightCommand},        {303, 1, LightCommand},
+    {304, 1, LightCommand},         {40137, 1, LightCommand},
+    // Help
+    {40114, 0, WindowCommand},      {1099, 0, WindowCommand},      {1, 0, WindowCommand},
+    {40126, 0, WindowCommand},
+    // Key bar
+    {40060, 1, ToolBarCommand},
+};
+
+static const CommandRow* FindCommand(uint32_t number) {
+    auto row = std::find_if(std::begin(Commands), std::end(Commands),
+                            [number](const CommandRow& r) { return r.number == number; });
+    return row == std::end(Commands) ? nullptr : row;
 }
 
-static void Command(ui::Window window, RenderContext* context, int command) {
-    switch (command) {
-    case 1:
-        dd::FlipToGdiSurface();
-        ui::DialogBox("AboutBox", window, AboutBoxProc);
-        break;
-    case 5:
-        if (ShowMessage(1, "Do you really want to exit ?") == 1) {
-            ui::PostQuitMessage(0);
-            QuitRequested = 1;
-        }
-        break;
-    case 40128:
-        if (PackageMode) break;
-        dd::FlipToGdiSurface();
-        ui::DialogBox("SCMNG", window, SceneManagerProc);
-        break;
-    case 40035: ChangeScreenSize(window, context, 640, 480); break;
-    case 40036: ChangeScreenSize(window, context, 800, 600); break;
-    case 40037: ChangeScreenSize(window, context, 1024, 768); break;
-    case 40064: ChangeColorDepth(window, context, 32); break;
-    case 40105: ChangeColorDepth(window, context, 24); break;
-    case 40065: ChangeColorDepth(window, context, 16); break;
-    default: CommandNotAvailable(uint32_t(command)); break;
-    }
+int IgnoredInPackage(uint32_t command) {
+    const CommandRow* row = FindCommand(command);
+    return row && row->package;
+}
+
+static void RunCommand(ui::Window window, uint32_t command) {
+    const CommandRow* row = FindCommand(command);
+    if (!row || (PackageMode && row->package)) return;
+    row->handler(window, command);
+}
+
+static void KeyDown(ui::Window window, int key) {
+    if (PackageMode && !HostedSaver) QuitWithPassword();
+    if (ManipulationKeyDown(key)) return;
+    if (ObjectKeyDown(window, key)) return;
+    ViewKeyDown(key);
 }
 
 intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intptr_t lparam) {
     // At shutdown the context goes before the window: its destroy message must not
     // bring the old pointer back.
-    RenderContext* context = nullptr;
     if (kind != ui::MsgDestroy) {
-        context = reinterpret_cast<RenderContext*>(ui::GetUserData(window));
+        RenderContext* context = reinterpret_cast<RenderContext*>(ui::GetUserData(window));
         if (context) TheRenderContext = context;
     }
     RefreshSelection();
-    // A playing package ends on the first key or button, through the quit check; a
-    // package drawn into a saver host's window is ended by the host instead.
-    if (PackageMode && !HostedSaver &&
-        (kind == ui::MsgKeyDown || kind == ui::MsgLButtonDown || kind == ui::MsgRButtonDown)) {
-        QuitWithPassword();
-        if (kind != ui::MsgKeyDown) return 0;
-    }
     switch (kind) {
-    case ui::MsgLButtonDown:
-        // Dragging comes with mouse manipulation; the press already selects.
-        if (context && context->viewport) {
-            PickAt(context->viewport.get(), ui::PointX(lparam), ui::PointY(lparam) - TransformBarHeight);
-            RefreshSelection();
-        }
-        return 0;
-    case ui::MsgClose:
+    case ui::MsgDestroy:
+        // Shut-down takes the context before it destroys the window: the loop is over.
+        if (!ui::GetUserData(window)) return 0;
+        if (MusicPlaying) StopMusic();
         ui::PostQuitMessage(0);
         QuitRequested = 1;
         return 0;
-    case ui::MsgCommand: {
-        const uint32_t command = uint32_t(ui::LowWord(wparam));
-        if (!ObjectCommand(window, command) && !LightCommand(window, command) && !AnimationCommand(window, command) &&
-            !SceneCommand(window, command))
-            Command(window, context, int(command));
+    case ui::MsgActivate:   // the device has nothing to do on activation
         return 0;
-    }
     case ui::MsgKeyDown:
-        ObjectKeyDown(window, int(wparam));
+        KeyDown(window, int(wparam));
+        return 0;
+    case ui::MsgKeyUp:
+        ManipulationKeyUp(int(wparam));
+        return 0;
+    case ui::MsgCommand:
+        RunCommand(window, uint32_t(ui::LowWord(wparam)));
+        return 0;
+    case ui::MsgMouseMove:
+        MouseMove(window, wparam, lparam);
+        return 0;
+    case ui::MsgLButtonDown:
+        LeftButtonDown(window, wparam, lparam);
+        return 0;
+    case ui::MsgLButtonUp:
+        LeftButtonUp(window, wparam, lparam);
+        return 0;
+    case ui::MsgRButtonDown:
+        RightButtonDown(window, wparam, lparam);
+        return 0;
+    case ui::MsgRButtonUp:
+        RightButtonUp(window, wparam, lparam);
         return 0;
     }
+    // Closing the window (Alt+F4, the close box) destroys it: no question asked.
     return ui::DefaultWindowProc(window, kind, wparam, lparam);
 }

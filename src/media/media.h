@@ -5,11 +5,13 @@
 #include "platform/av/av.h"
 #include "platform/display/display.h"
 #include "platform/rm/rm.h"
+#include "platform/ui/ui.h"
 
 // ---- music ------------------------------------------------------------------------------
 extern int SoundLibraryLoaded;
 // Loads the module-music library from beside the program or the package, when present.
 void LoadSoundLibrary();
+extern int MusicPlaying;   // 1 while scene music sounds
 void PlayMusic(const std::string& path);
 void StopMusic();
 
@@ -76,3 +78,7 @@ std::vector<std::string> PluginLoaderExtensions();
 rm::Ref<rm::Texture> ObjectPluginTexture(int object_slot);
 // Draws every plug-in texture an object shows; once per rendered frame.
 void RenderPlugins();
+
+// ---- outside converters ----------------------------------------------------------------------
+// Import 3DS (command 40043); 1 when handled.
+int ConverterCommand(ui::Window window, uint32_t command);

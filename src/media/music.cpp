@@ -7,6 +7,7 @@
 #include "scene/scene.h"
 
 int SoundLibraryLoaded = 0;
+int MusicPlaying = 0;
 static void* SoundLibrary = nullptr;
 
 void LoadSoundLibrary() {

@@ -191,3 +191,9 @@ void PlayNextScene();
 void EndOfSequence(int restart);
 // The scene manager dialog "SCMNG".
 intptr_t SceneManagerProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+// Scene Manager (command 40128); 1 when handled.
+int ProjectCommand(ui::Window window, uint32_t command);
+
+// ---- used-file list ------------------------------------------------------------------------------------
+// View list of used files by scene (command 40112); 1 when handled.
+int UsedFilesCommand(ui::Window window, uint32_t command);

@@ -288,3 +288,10 @@ intptr_t SceneManagerProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, in
     }
     return 0;
 }
+
+int ProjectCommand(ui::Window window, uint32_t command) {
+    if (command != 40128) return 0;
+    dd::FlipToGdiSurface();
+    ui::DialogBox("SCMNG", window, SceneManagerProc);
+    return 1;
+}

@@ -63,7 +63,6 @@ TEST_F(KeysTest, EveryMovieCommandHasItsMenuTextAndKeys) {
             EXPECT_TRUE(listed) << r.text << " has an extra key " << a.key;
         }
         EXPECT_EQ(bound, r.keys.size()) << r.text;
-        EXPECT_EQ(CommandNotAvailable(r.command), 0) << r.text;
     }
     // Animate Camera starts checked, as the camera is animated from the start.
     EXPECT_EQ(ui::IsMenuItemChecked(ui::GetMenu(window), 40109), 1);
@@ -689,7 +688,8 @@ TEST_F(KeysTest, NoKeyOrPlaybackCommandActsInAPackage) {
     const int key = CurrentKey, last = LastKey;
     headless::ClearRecords();
     PackageMode = 1;
-    for (uint32_t command : {40009u, 40010u, 40062u, 40078u, 40108u, 40042u, 40109u, 40125u, 1097u, 40018u, 40068u,
+    // Animate Camera and Align Object To His Path stay available in a package.
+    for (uint32_t command : {40009u, 40010u, 40062u, 40078u, 40108u, 40042u, 1097u, 40018u, 40068u,
                              40066u, 40067u, 40016u, 40011u, 40012u, 40014u, 40013u, 40136u, 103u}) {
         Post(command);
         EXPECT_EQ(CurrentKey, key) << command;

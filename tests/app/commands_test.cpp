@@ -45,8 +45,9 @@ struct Command {
 
 TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
     const Command cases[] = {
-        {"Import 3DS", 40043}, {"Undo", 40080},   {"Lights On", 200},
-        {"Full Screen", 40069}, {"Movie Properties", 40063}, {"Help", 1099},
+        {"Import 3DS", 40043},         {"Used files", 40112},
+        {"Find next light", 40106},    {"Bounding Boxes", 105},    {"Scene Setup", 40019},
+        {"Movie Properties", 40063},   {"Transform bar", 40060},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
@@ -55,8 +56,6 @@ TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
         EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{kNotAvailable}) << c.name;
         ASSERT_EQ(headless::Dialogs().size(), 1u) << c.name;
         EXPECT_EQ(headless::Dialogs()[0].name, "MESSAGE") << c.name;   // the OK box
-        headless::QueuePress("MESSAGE", ui::IdOk);
-        EXPECT_EQ(CommandNotAvailable(c.number), 1) << c.name;
     }
     EXPECT_EQ(ui::FindDialogTemplate("MESSAGE")->caption, "Morvalendrix");
 }
@@ -64,15 +63,14 @@ TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
 TEST_F(CommandsTest, KeysOfCommandsNotBuiltYetSaySoToo) {
     ui::Accel keys = ui::LoadAccelerators("ViewerAccel");
     ASSERT_NE(keys, 0u);
-    // Escape is the second key of Full Screen.
-    for (int key : {int(ui::KeyEscape)}) {
-        headless::ClearRecords();
-        headless::QueuePress("MESSAGE", ui::IdOk);
-        ui::Message m{window, ui::MsgKeyDown, uintptr_t(key), 1, 0};
-        EXPECT_TRUE(ui::TranslateAccelerator(window, keys, m)) << key;
-        Drain();
-        EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{kNotAvailable}) << key;
-    }
+    // Alt+B: Bounding Boxes.
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    ui::SetKeyState(ui::KeyAlt, true);
+    ui::Message m{window, ui::MsgKeyDown, uintptr_t('B'), 1, 0};
+    EXPECT_TRUE(ui::TranslateAccelerator(window, keys, m));
+    ui::SetKeyState(ui::KeyAlt, false);
+    Drain();
+    EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{kNotAvailable});
 }
 
 TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
@@ -81,6 +79,9 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
         {"Object Properties", 40021, "MESSAGE"}, {"Clone", 101, "MESSAGE"}, {"Load Object", 40045},
         {"Set Object Quality", 1219}, {"Grid On/Off", 40074}, {"Delete", 103, "MESSAGE"}, {"Add New Key", 40009},
         {"Play Once", 40068}, {"Next", 40011}, {"Copy Current Key To", 1097}, {"Fog Interpolation", 40136, "FOG"},
+        {"Scene Manager", 40128, "SCMNG"},
+        {"Undo", 40080}, {"Lights On", 200}, {"Flat", 204}, {"Wireframe", 202}, {"Front", 40088},
+        {"Main Camera", 40085}, {"Align To Scene", 40111}, {"Full Screen", 40069}, {"Full Screen back", 40069},
         {"New Scene", 40057}, {"Load Scene", 40003}, {"Save Scene", 40004},
     };
     for (const Command& c : cases) {
@@ -91,7 +92,6 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
         if (c.opens) headless::QueuePress(c.opens, ui::IdOk);
         Post(c.number);
         for (const std::string& text : headless::MessageTexts()) EXPECT_NE(text, kNotAvailable) << c.name;
-        EXPECT_EQ(CommandNotAvailable(c.number), 0) << c.name;
         EXPECT_EQ(headless::PendingActions(), 0u) << c.name;
     }
     // They do their own work: the About box opens, a missing selection is reported.
@@ -114,9 +114,9 @@ TEST_F(CommandsTest, APackageStaysSilent) {
     PackageMode = 1;
     Post(40069);
     Post(40068);
+    Post(40106);   // not built, and no package key may stop the show with a message
     EXPECT_TRUE(headless::Dialogs().empty());
-    EXPECT_EQ(CommandNotAvailable(40069), 1);
-    EXPECT_TRUE(headless::Dialogs().empty());
+    EXPECT_EQ(PlayMode, 0);
 }
 
 }  // namespace

@@ -280,9 +280,12 @@ TEST_F(BootstrapTest, ClickSelectsTheObjectUnderTheCursor) {
     ui::SendMessage(MainWindow, ui::MsgLButtonDown, ui::MouseLeft, ui::MakePoint(x, y));
     EXPECT_EQ(PickedFrame.get(), ObjectFrame[1].get());
     EXPECT_EQ(SelectedFrame.get(), ObjectFrame[1].get());
+    // The next message (the release) makes the pick the focus.
+    ui::SendMessage(MainWindow, ui::MsgLButtonUp, 0, ui::MakePoint(x, y));
     EXPECT_EQ(FocusVisual, GetMeshBuilder(ObjectFrame[1].get()));
     // Empty sky selects nothing.
     ui::SendMessage(MainWindow, ui::MsgLButtonDown, ui::MouseLeft, ui::MakePoint(60, 60));
     EXPECT_FALSE(PickedFrame);
     EXPECT_FALSE(SelectedFrame);
+    ui::SendMessage(MainWindow, ui::MsgLButtonUp, 0, ui::MakePoint(60, 60));
 }

@@ -11,6 +11,8 @@ namespace desktop::detail {
 namespace {
 
 bool s_reporting_position = false;       // our own position reports must not warp
+bool s_focus_lost = false;               // another application has the keyboard
+ui::Window s_active_before = 0;          // the active window when the focus went
 ui::Window s_button_target[2] = {0, 0};  // who got the left / right button's press
 std::map<int, SDL_Cursor*> s_cursors;
 
@@ -132,9 +134,27 @@ void CloseRequested() {
     }
 }
 
+// Another application took the keyboard: no window of ours is active, which ends a
+// running drag at its next timer tick. Coming back makes the same window active again.
+void FocusLost() {
+    if (s_focus_lost) return;
+    s_focus_lost = true;
+    s_active_before = ui::GetActiveWindow();
+    ui::SetActiveWindow(0);
+}
+
+void FocusGained() {
+    if (!s_focus_lost) return;
+    s_focus_lost = false;
+    ui::Window w = s_active_before;
+    if (!ui::IsWindow(w)) w = ui::ActiveModalDialog() ? ui::ActiveModalDialog() : MainWindowOf();
+    if (w) ui::SetActiveWindow(w);
+    ReadCapsLock();   // it may have been toggled while we were away
+}
+
 void Key(const SDL_KeyboardEvent& k, bool down) {
     int vk = VirtualKey(k.keysym);
-    ui::SetCapsLock((SDL_GetModState() & KMOD_CAPS) != 0);
+    ReadCapsLock();
     if (!vk) return;
     ui::SetKeyState(vk, down);
     if (down && vk == ui::KeyF1 + 3 && (k.keysym.mod & KMOD_ALT)) {   // Alt+F4 closes
@@ -200,6 +220,8 @@ void Mouse(int wx, int wy, uint32_t kind, int button) {
 
 }  // namespace
 
+void ReadCapsLock() { ui::SetCapsLock((SDL_GetModState() & KMOD_CAPS) != 0); }
+
 ui::Window MainWindowOf() {
     for (ui::Window w : ui::TopLevelWindows())
         if (!ui::IsDialog(w)) return w;
@@ -217,6 +239,8 @@ void HandleEvent(const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) CloseRequested();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) FocusLost();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) FocusGained();
         if (ui::Window main = MainWindowOf()) {
             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) ui::SetMinimized(main, true);
             if (e.window.event == SDL_WINDOWEVENT_RESTORED) ui::SetMinimized(main, false);
@@ -269,8 +293,12 @@ void ApplyCursor() {
     if (c && SDL_GetCursor() != c) SDL_SetCursor(c);
 }
 
+// The pinned cursor of a drag: the pointer is warped back onto the point the program
+// names, so every motion reports its offset from there (warp, not SDL's relative mode,
+// which Xvfb and remote displays serve poorly). SDL reports the warp as a motion to that
+// point, which the program reads as no offset.
 void WarpCursor(int x, int y) {
-    if (s_reporting_position || !g_window) return;
+    if (s_reporting_position || !g_window || s_focus_lost) return;
     int wx = 0, wy = 0;
     ModeToWindow(x, y, &wx, &wy);
     SDL_WarpMouseInWindow(g_window, wx, wy);

@@ -35,6 +35,7 @@ void ModeToWindow(int x, int y, int* wx, int* wy);
 void HandleEvent(const union SDL_Event& e);
 void ApplyCursor();
 void WarpCursor(int x, int y);
+void ReadCapsLock();                 // Caps Lock's toggle state from the keyboard
 ui::Window MainWindowOf();           // the top-level window that is not a dialog
 int ClientTop(ui::Window main);      // screen y of the main window's client area
 

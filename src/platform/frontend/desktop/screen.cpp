@@ -391,6 +391,8 @@ void ProcessEvents(uint32_t wait_ms) {
         HandleEvent(e);
         got = SDL_PollEvent(&e) == 1;
     }
+    // Caps Lock counts as toggled whatever key turned it on, even one pressed elsewhere.
+    if (s.opened) ReadCapsLock();
 }
 
 void Present(bool wait) {
@@ -422,8 +424,10 @@ void ModeToWindow(int x, int y, int* wx, int* wy) {
     SDL_GetWindowSize(g_window, &ww, &wh);
     ModeSize(&mw, &mh);
     Letterbox box = FitPicture(mw, mh, ww, wh);
-    *wx = int(std::lround(box.x + (x + 0.5) * box.scale));
-    *wy = int(std::lround(box.y + (y + 0.5) * box.scale));
+    // The window pixel holding the mode pixel's centre, which WindowToMode maps back to
+    // the same mode pixel: a warped pointer then reports exactly the point asked for.
+    *wx = int(std::floor(box.x + (x + 0.5) * box.scale));
+    *wy = int(std::floor(box.y + (y + 0.5) * box.scale));
 }
 
 }  // namespace detail
