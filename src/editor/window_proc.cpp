@@ -3,6 +3,7 @@
 #include "app/display.h"
 #include "app/helpers.h"
 #include "app/process.h"
+#include "media/media.h"
 
 #include <algorithm>
 #include <iterator>
@@ -51,6 +52,7 @@ static void Command(ui::Window window, RenderContext* context, int command) {
         break;
     case 5:
         if (ShowMessage(1, "Do you really want to exit ?") == 1) {
+            if (MusicPlaying == 1) StopMusic();
             ui::PostQuitMessage(0);
             QuitRequested = 1;
         }
@@ -95,6 +97,9 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
     case ui::MsgKeyDown:
         ObjectKeyDown(window, int(wparam));
         return 0;
+    case ui::MsgDestroy:
+        if (MusicPlaying == 1) StopMusic();
+        break;
     }
     return ui::DefaultWindowProc(window, kind, wparam, lparam);
 }
