@@ -12,6 +12,7 @@
 #include "app/helpers.h"
 #include "app/process.h"
 #include "app/settings.h"
+#include "editor/editor.h"
 #include "media/media.h"
 #include "media/music_fixture.h"
 #include "platform/frontend/headless/headless.h"
@@ -221,6 +222,29 @@ TEST_F(RecordedLibraryTest, SoundOffMissingFilesAndTheSaverSwitchPlayNothing) {
         EXPECT_EQ(MusicPlaying, c.playing) << c.sound_on << c.external;
         StopMusic();
     }
+}
+
+TEST_F(RecordedLibraryTest, ExitAndTheWindowsEndStopAPlayingModule) {
+    WriteXm(dir + "tune.xm", 16);
+    ASSERT_TRUE(ui::RegisterWindowClass("ViewerClass", MainWindowProc));
+    ui::Window window = ui::CreateWindow("ViewerClass", "Morvalendrix", ui::Rect{0, 0, 800, 600});
+    ASSERT_NE(window, 0u);
+    PlayMusic(dir + "tune.xm");
+    // Exit answered No goes on playing; Yes stops the music before the quit.
+    headless::QueuePress("MESSAGE2", ui::IdCancel);
+    MainWindowProc(window, ui::MsgCommand, 5, 0);
+    EXPECT_EQ(MusicPlaying, 1);
+    headless::QueuePress("MESSAGE2", ui::IdOk);
+    MainWindowProc(window, ui::MsgCommand, 5, 0);
+    EXPECT_EQ(MusicPlaying, 0);
+    EXPECT_EQ(ModulesAlive(), 0);
+    EXPECT_EQ(QuitRequested, 1);
+
+    PlayMusic(dir + "tune.xm");
+    ui::DestroyWindow(window);
+    EXPECT_EQ(MusicPlaying, 0);
+    EXPECT_EQ(ModulesAlive(), 0);
+    EXPECT_NE(Log().find("AStopModule;ACloseVoices;AFreeModuleFile;ACloseAudio;"), std::string::npos);
 }
 
 TEST_F(MusicTest, ALibraryMissingAnEntryIsRefusedWithTheMessage) {
