@@ -79,6 +79,8 @@ void LoadSoundLibrary() {
     for (const std::string& candidate : {ProgramPath("sound32.dll"), TempPath("sound32.dll")})
         if (path.empty() && FileExists(candidate)) path = candidate;
     if (path.empty()) return;
+    // Without a directory dlopen would search the system's libraries, not this directory.
+    if (path.find('/') == std::string::npos) path = "./" + path;
     SoundLibrary = sys::LoadModule(path);
     // A library without all eleven entries would be called through a null pointer later.
     bool complete = SoundLibrary && Lookup(Sound.Initialize, "AInitialize") && Lookup(Sound.OpenAudio, "AOpenAudio") &&

@@ -2,13 +2,17 @@
 // end of a module, the messages, and real sound through SDL's disk audio driver and
 // FluidSynth's file output.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "app/app.h"
 #include "app/helpers.h"
 #include "app/process.h"
 #include "app/settings.h"
@@ -256,6 +260,17 @@ TEST_F(MusicTest, ALibraryMissingAnEntryIsRefusedWithTheMessage) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"Can`t load 'Sound32.dll'"});
 }
 
+// An empty program directory means the current one; dlopen must not search the system.
+TEST_F(MusicTest, TheLibraryLoadsFromTheCurrentDirectoryWhenTheProgramDirectoryIsEmpty) {
+    const std::string cwd = sys::CurrentDirectory();
+    ASSERT_TRUE(sys::ChangeDirectory(kBuild));
+    ProgramDir.clear();
+    LoadSoundLibrary();
+    EXPECT_TRUE(sys::ChangeDirectory(cwd));
+    EXPECT_EQ(SoundLibraryLoaded, 1);
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(MusicTest, WithoutTheLibraryModulesSaySoOnceAndMidiStillPlays) {
     ProgramDir = dir;   // no sound32.dll here nor in TempDir
     LoadSoundLibrary();
@@ -318,6 +333,34 @@ TEST_F(MusicTest, TheChooserOffersTheMusicPatterns) {
     EXPECT_EQ(r.request.mode, ui::FileMode::Open);
     headless::QueueCancelFile();
     EXPECT_EQ(ChooseMusicFile(0, dir + "old.mod"), dir + "old.mod");
+}
+
+TEST_F(MusicTest, TheExternalPlayerGetsThePlayListAsOneArgument) {
+    // A player that writes down what it was given and stays up, as a real one would.
+    const std::string player = dir + "player";
+    WriteText(player, "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$0.args\"\nexec sleep 30\n");
+    chmod(player.c_str(), 0755);
+    const std::string playlist = dir + "my list; $(touch gotcha).m3u";
+    std::snprintf(SaverSettings.PlayerPath, SETTINGS_TEXT, "%s", player.c_str());
+    std::snprintf(SaverSettings.PlaylistPath, SETTINGS_TEXT, "%s", playlist.c_str());
+    const int pid = StartExternalPlayer();
+    ASSERT_GT(pid, 0);
+    std::string args;
+    Pump(10000, [&] {
+        std::ifstream in(player + ".args");
+        args.assign(std::istreambuf_iterator<char>(in), {});
+        return !args.empty();
+    });
+    kill(pid, SIGTERM);
+    sys::WaitProcess(pid, 5000);
+    EXPECT_EQ(args, "[" + playlist + "]\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "gotcha"));
+    EXPECT_TRUE(Messages().empty());
+
+    std::snprintf(SaverSettings.PlayerPath, SETTINGS_TEXT, "%s", (dir + "no-player").c_str());
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    EXPECT_EQ(StartExternalPlayer(), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Can not start the music player " + dir + "no-player"});
 }
 
 // ---- the real library ----------------------------------------------------------------------
