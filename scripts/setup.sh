@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   g++ cmake ninja-build ccache pkgconf clang libclang-rt-14-dev
-  libsdl2-dev libimgui-dev libstb-dev libgl-dev libfreetype-dev fonts-dejavu-core
+  libsdl2-dev libx11-dev libimgui-dev libstb-dev libgl-dev libfreetype-dev fonts-dejavu-core
   zlib1g-dev libopenmpt-dev libfluidsynth-dev timgm6mb-soundfont
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libassimp-dev libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -28,7 +28,7 @@ std::string JoinArguments(int argc, char** argv);
 // The steps of WinMain, exposed so tests can stop between them.
 void DetectRuntimeSize();
 RunMode DecideRunMode();
-void PreparePackage();
+bool PreparePackage();   // false when the package could not be extracted
 int RunMainLoop(ui::Accel accelerators);   // returns the quit message's code
 void ShutDown();
 void IdleStep();

@@ -17,6 +17,8 @@ extern uint32_t RuntimeSize;
 extern int PackageMode;
 extern int PlayMode;
 extern int QuitRequested;
+// 1 when a screen-saver host gave the window to draw into; the host ends the run.
+extern int HostedSaver;
 extern ui::Window MainWindow;
 extern ui::Window KeyBarWindow;
 extern std::string HomeDir;

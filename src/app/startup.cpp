@@ -17,6 +17,7 @@ uint32_t RuntimeSize = 0;
 int PackageMode = 0;
 int PlayMode = 0;
 int QuitRequested = 0;
+int HostedSaver = 0;
 ui::Window MainWindow = 0;
 ui::Window KeyBarWindow = 0;
 std::string HomeDir;
@@ -30,7 +31,7 @@ void ResetProcessState() {
     ProgramDir.clear();
     TempDir.clear();
     RuntimeSize = 0;
-    PackageMode = PlayMode = QuitRequested = 0;
+    PackageMode = PlayMode = QuitRequested = HostedSaver = 0;
     MainWindow = KeyBarWindow = 0;
     HomeDir.clear();
     LastDirectory.clear();
@@ -113,15 +114,16 @@ void WaitForPlayerWindow(int player_process) {
     }
 }
 
-void PreparePackage() {
+bool PreparePackage() {
     ProgramDir = TempDir;
     LoadSaverSettings();
-    CreateTempDir();
-    ExtractPackage(OwnExePath, TempDir, 1);
+    // A package that cannot be extracted whole has said why; there is nothing to play.
+    if (!CreateTempDir() || !ExtractPackage(OwnExePath, TempDir, 1)) return false;
     if (SaverSettings.UseExternalPlayer == 1) {
         StartExternalPlayer();
         WaitMilliseconds(2500);
     }
+    return true;
 }
 
 // The player gets the play list as one argument, never through a shell.
@@ -151,6 +153,7 @@ int RunMainLoop(ui::Accel accelerators) {
     ui::Message m;
     for (;;) {
         bool idle = true;
+        if (sys::QuitSignalled() && !QuitRequested) RequestQuit();
         while (ui::PeekMessage(m, true)) {
             idle = false;
             if (m.kind == ui::MsgQuit || QuitRequested) {
@@ -207,8 +210,8 @@ int WinMain(const std::string& own_exe_path, const std::string& argument, int sh
         return 0;
     case RunMode::SaverSetup:
         LoadSaverSettings();
-        CreateTempDir();
-        ExtractPackage(OwnExePath, TempDir, 1);
+        // The settings are offered even when the payload is damaged.
+        if (CreateTempDir()) ExtractPackage(OwnExePath, TempDir, 1);
         ui::DialogBox("SSETUP", 0, SaverSetupProc);
         CleanTempDir();
         RequestQuit();
@@ -216,7 +219,10 @@ int WinMain(const std::string& own_exe_path, const std::string& argument, int sh
     case RunMode::PackagePlayer:
         PackageMode = 1;
         PlayMode = 1;
-        PreparePackage();
+        if (!PreparePackage()) {
+            CleanTempDir();
+            return 1;
+        }
         break;
     case RunMode::EditorWithFile:
         PackageMode = 0;

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <iterator>
 #include "platform/display/display.h"
+#include "persist/persist.h"
 #include "render/render.h"
+#include "saver/saver.h"
 
 // Re-creates surfaces and device for a screen size, keeping the colour depth.
 static void ChangeScreenSize(ui::Window window, RenderContext* context, int width, int height) {
@@ -26,7 +28,7 @@ static void ChangeColorDepth(ui::Window window, RenderContext* context, int dept
 // nothing, so that a user can tell it from a fault; a command leaves the table when its
 // work is built.
 static const uint32_t CommandsNotYetBuilt[] = {
-    40057, 40003, 40004, 40128, 40043, 40112,                      // File
+    40057, 40003, 40004, 40043, 40112,                             // File
     40080, 40055, 40111, 40106, 40107,                             // Edit
     40085, 40088, 40089, 40090, 40086,                             // View > Camera
     200, 201, 202, 203, 204, 205, 206, 209, 210,                   // View > Visual
@@ -57,6 +59,11 @@ static void Command(ui::Window window, RenderContext* context, int command) {
             QuitRequested = 1;
         }
         break;
+    case 40128:
+        if (PackageMode) break;
+        dd::FlipToGdiSurface();
+        ui::DialogBox("SCMNG", window, SceneManagerProc);
+        break;
     case 40035: ChangeScreenSize(window, context, 640, 480); break;
     case 40036: ChangeScreenSize(window, context, 800, 600); break;
     case 40037: ChangeScreenSize(window, context, 1024, 768); break;
@@ -76,6 +83,13 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
         if (context) TheRenderContext = context;
     }
     RefreshSelection();
+    // A playing package ends on the first key or button, through the quit check; a
+    // package drawn into a saver host's window is ended by the host instead.
+    if (PackageMode && !HostedSaver &&
+        (kind == ui::MsgKeyDown || kind == ui::MsgLButtonDown || kind == ui::MsgRButtonDown)) {
+        QuitWithPassword();
+        if (kind != ui::MsgKeyDown) return 0;
+    }
     switch (kind) {
     case ui::MsgLButtonDown:
         // Dragging comes with mouse manipulation; the press already selects.

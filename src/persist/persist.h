@@ -164,8 +164,29 @@ constexpr int SCENE_LIST_PATH = 260;
 extern char SceneList[SCENE_LIST_ENTRIES][SCENE_LIST_PATH];
 extern int EndChoice;    // 0 first scene again, 1 loop the last, 2 ping-pong the last
 extern int FadeLast, FadeFirst;
+
+// The project file: the scene list and the three integers, nothing else.
+constexpr size_t PROJECT_FILE_SIZE = 5212;
+#pragma pack(push, 1)
+struct ProjectFileRecord {
+    char SceneList[SCENE_LIST_ENTRIES][SCENE_LIST_PATH];
+    int32_t EndChoice;
+    int32_t FadeLast;
+    int32_t FadeFirst;
+};
+#pragma pack(pop)
+ProjectFileRecord CurrentProject();
+void UseProject(const ProjectFileRecord& r);
 // Reads a project file's scene list and the three integers after it; false when unreadable.
 bool ReadProjectFile(const std::string& path);
+// Writes beside the target and renames, so a failed save keeps the old project.
+bool WriteProjectFile(const std::string& path);
+// List editing as the scene manager's buttons do it; the moves return the new row.
+int UsedSceneEntries();
+int AddSceneEntry(const std::string& path);   // index, or -1 when all 20 are used
+void DeleteSceneEntry(int index);
+int MoveSceneEntryUp(int index);
+int MoveSceneEntryDown(int index);
 void PlayNextScene();
 void EndOfSequence(int restart);
 // The scene manager dialog "SCMNG".

@@ -90,8 +90,12 @@ static void OpenNamed(RenderContext* context) {
         std::strncpy(SceneList[0], path.c_str(), SCENE_LIST_PATH - 1);
         SequencePosition = -1;
         PlayNextScene();
+    } else if (package) {
+        // A package plays its own project whatever else it is handed (a saver host may
+        // pass any file).
+        PlayPackage(context);
     }
-    // Any other file: the editor starts with the empty scene rather than an empty sequence.
+    // Any other file in the editor: the empty scene rather than an empty sequence.
 }
 
 int BuildScene(RenderContext* context) {

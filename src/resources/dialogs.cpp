@@ -22,15 +22,6 @@ static void RegisterMessageDialogs() {
         }});
 }
 
-static void RegisterSaverDialogs() {
-    ui::RegisterDialogTemplate(DialogDef{
-        "SSETUP", "Screen Saver Setup", 0, 0, 200, 60,
-        {
-            {ControlKind::DefPushButton, ui::IdOk, "OK", 40, 38, 50, 14, 0},
-            {ControlKind::PushButton, ui::IdCancel, "Cancel", 110, 38, 50, 14, 0},
-        }});
-}
-
 static void RegisterAboutBox() {
     ui::RegisterDialogTemplate(DialogDef{
         "AboutBox", "About mrvx", 0, 0, 200, 110,
@@ -47,6 +38,7 @@ static void RegisterAboutBox() {
 void RegisterObjectDialogs();   // resources/object_dialogs.cpp
 void RegisterLightDialogs();    // resources/light_dialogs.cpp
 void RegisterAnimDialogs();     // resources/anim_dialogs.cpp
+void RegisterSaverDialogs();    // resources/saver_dialogs.cpp
 
 void RegisterResources() {
     RegisterObjectDialogs();

@@ -67,11 +67,7 @@ protected:
 
     void SetUp() override {
         AnimTest::SetUp();
-        ASSERT_EQ(dd::CreateSurface(160, 120, dd::PixelFormat::Xrgb8888, surface), dd::Ok);
-        ASSERT_EQ(rm::CreateDeviceFromSurface(surface.get(), device), rm::Ok);
-        device->SetQuality(rm::RenderGouraud);
-        device->SetThreads(1);
-        ASSERT_EQ(rm::CreateViewport(device.get(), Camera(), 0, 0, 160, 120, viewport), rm::Ok);
+        ASSERT_NO_FATAL_FAILURE(render_test::CreateGoldenTarget(Camera(), surface, device, viewport));
         viewport->SetFront(1);
         viewport->SetBack(200);
         viewport->SetField(0.5f);

@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "persist/persist.h"
 #include "render/render.h"
+#include "resources/resources.h"
 
 namespace fs = std::filesystem;
 
@@ -131,15 +132,16 @@ TEST_F(StartupTest, QuitSwitchesEndAtOnceWithoutAWindow) {
 
 TEST_F(StartupTest, SaverSwitchOnAPackageShowsOnlyTheSetupDialog) {
     std::string exe = Package("stars.scr");
-    // The package cannot be read by this version yet, which it says before the dialog.
+    // The package is cut short, which it says before the dialog; the settings are still offered.
     headless::QueuePress("MESSAGE", ui::IdOk);
+    headless::QueueSetText("SSETUP", IDC_SETUP_PLAYER, "");
     headless::QueuePress("SSETUP", ui::IdOk);
     EXPECT_EQ(WinMain(exe, "/c", 1), 0);
     std::vector<std::string> shown;
     for (const auto& d : headless::Dialogs()) shown.push_back(d.name);
     EXPECT_EQ(shown, (std::vector<std::string>{"MESSAGE", "SSETUP"}));
     EXPECT_EQ(headless::MessageTexts(),
-              std::vector<std::string>{"Can not play the package " + exe + ": this version cannot read packages yet.\r\n"});
+              std::vector<std::string>{"Can not play the package " + exe + ": is cut short before its file tables\r\n"});
     ASSERT_EQ(headless::Dialogs().size(), 2u);
     EXPECT_FALSE(headless::Dialogs()[1].unanswered);   // the setup dialog took its OK
     EXPECT_EQ(MainWindow, 0u);
@@ -196,13 +198,15 @@ TEST_F(StartupTest, EditorRunsItsLoopAndShutsDownInOrder) {
 }
 
 TEST_F(StartupTest, PackageStartsAsPlayer) {
-    // This version says it cannot read the package yet, and plays on.
+    // A package with a payload too short to be one says so and ends as the player would.
     headless::QueuePress("MESSAGE", ui::IdOk);
-    EXPECT_EQ(Run(Package("show.scr"), "/s"), 0);
+    EXPECT_EQ(Run(Package("show.scr"), "/s"), 1);
     ASSERT_EQ(headless::MessageTexts().size(), 1u);
-    EXPECT_NE(headless::MessageTexts()[0].find("this version cannot read packages yet"), std::string::npos);
+    EXPECT_NE(headless::MessageTexts()[0].find("is cut short before its file tables"), std::string::npos);
     EXPECT_EQ(PackageMode, 1);
     EXPECT_EQ(PlayMode, 1);
+    EXPECT_EQ(MainWindow, 0u);
+    EXPECT_FALSE(fs::exists(TempDir));
     EXPECT_TRUE(fs::exists(Config("show.ini")));
     EXPECT_FALSE(fs::exists(Config("mrvxset.ini")));
 }

@@ -371,12 +371,8 @@ protected:
     rm::Ref<rm::Viewport> viewport;
     void SetUp() override {
         PluginTest::SetUp();
-        ASSERT_EQ(dd::CreateSurface(160, 120, dd::PixelFormat::Xrgb8888, surface), dd::Ok);
-        ASSERT_EQ(rm::CreateDeviceFromSurface(surface.get(), device), rm::Ok);
-        device->SetQuality(rm::RenderGouraud);
+        ASSERT_NO_FATAL_FAILURE(render_test::CreateGoldenTarget(context.camera.get(), surface, device, viewport));
         device->SetTextureQuality(0);
-        device->SetThreads(1);
-        ASSERT_EQ(rm::CreateViewport(device.get(), context.camera.get(), 0, 0, 160, 120, viewport), rm::Ok);
         viewport->SetFront(1);
         viewport->SetBack(200);
         viewport->SetField(0.5f);

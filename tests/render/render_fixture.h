@@ -128,6 +128,17 @@ inline void ExpectGolden(const dd::Surface& s, const std::string& name, const st
     }
 }
 
+// The picture golden tests of the program's scenes draw: 160 x 120 at 32 bits, Gouraud,
+// one thread, seen from the given camera. Callers add what their scene needs.
+inline void CreateGoldenTarget(rm::Frame* camera, dd::SurfaceRef& surface, rm::Ref<rm::Device>& device,
+                               rm::Ref<rm::Viewport>& viewport) {
+    ASSERT_EQ(dd::CreateSurface(160, 120, dd::PixelFormat::Xrgb8888, surface), dd::Ok);
+    ASSERT_EQ(rm::CreateDeviceFromSurface(surface.get(), device), rm::Ok);
+    device->SetQuality(rm::RenderGouraud);
+    device->SetThreads(1);
+    ASSERT_EQ(rm::CreateViewport(device.get(), camera, 0, 0, 160, 120, viewport), rm::Ok);
+}
+
 // Helpers for the properties tests check in a picture, independently of its golden.
 inline Rgb At(const std::vector<Rgb>& picture, int width, int x, int y) { return picture[size_t(y) * width + x]; }
 inline int Brightness(const Rgb& c) { return c.r + c.g + c.b; }

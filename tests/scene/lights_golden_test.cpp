@@ -13,12 +13,8 @@ protected:
 
     void SetUp() override {
         LightsTest::SetUp();
-        ASSERT_EQ(dd::CreateSurface(160, 120, dd::PixelFormat::Xrgb8888, surface), dd::Ok);
-        ASSERT_EQ(rm::CreateDeviceFromSurface(surface.get(), device), rm::Ok);
+        ASSERT_NO_FATAL_FAILURE(render_test::CreateGoldenTarget(context.camera.get(), surface, device, viewport));
         device->SetRenderMode(rm::RenderBlendedTransparency | rm::RenderSortedTransparency);
-        device->SetQuality(rm::RenderGouraud);
-        device->SetThreads(1);
-        ASSERT_EQ(rm::CreateViewport(device.get(), context.camera.get(), 0, 0, 160, 120, viewport), rm::Ok);
         viewport->SetFront(0.5f);
         viewport->SetBack(200);
         viewport->SetField(0.5f);

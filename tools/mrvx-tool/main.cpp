@@ -15,6 +15,8 @@ static const ToolCommand Commands[] = {
     {"render", "render FILE.x|FILE.bmp --mode WxHxD [--key K] -o OUT.png   a picture of a file",
      ToolRender},
     {"xinfo", "xinfo FILE.x        what the X reader makes of a file, as JSON", ToolXInfo},
+    {"package", "package (PROJECT.MVPRJ | SCENE.scn ...) --info FILE -o OUT   builds a package", ToolPackage},
+    {"extract", "extract PACKAGE [--list] [DIR]   lists or extracts a package's files", ToolExtract},
 };
 
 static int Usage() {

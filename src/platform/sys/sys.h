@@ -54,6 +54,10 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t 
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, unsigned mode = 0644);
 // Copy that refuses an existing target.
 bool CopyFileNew(const std::string& from, const std::string& to);
+// Copies size bytes from in (starting at in_offset, its file position untouched) to out's
+// current position; false with a reason when in ends early or a write fails.
+bool CopyBytes(int in, uint64_t in_offset, int out, uint64_t size, std::string& error);
+bool WriteBytes(int fd, const void* data, size_t size, std::string& error);
 bool MakeDirectory(const std::string& path, unsigned mode = 0755);   // existing dir is fine
 bool MakeDirectories(const std::string& path, unsigned mode = 0755); // mkdir -p
 std::string CurrentDirectory();
@@ -107,6 +111,11 @@ void* LoadModule(const std::string& path);          // dlopen; null on failure
 void* ModuleSymbol(void* module, const char* name); // dlsym
 void FreeModule(void* module);
 std::string ModuleError();                          // last dlerror text
+
+// ---- quit signals ------------------------------------------------------------------------
+// SIGTERM, SIGINT and SIGHUP set a flag the main loop reads instead of ending the process.
+void InstallQuitSignals();
+bool QuitSignalled();
 
 // ---- clock ----------------------------------------------------------------------------------
 uint32_t Milliseconds();                             // monotonic, wraps like a 32-bit counter

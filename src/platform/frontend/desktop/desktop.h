@@ -11,6 +11,9 @@ namespace desktop {
 // Makes this the ui layer's front end. The window opens at first use, so a run that
 // ends before showing anything never touches the display.
 void Install(bool windowed);
+// Draws into a window a screen-saver host made (an X window id), or into the root window,
+// instead of a window of our own. Call before the window opens.
+void UseHostWindow(uint64_t window_id, bool root);
 // True once opening the window failed; the program's loops have been told to end.
 bool Failed();
 std::string FailureText();

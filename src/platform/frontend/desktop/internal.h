@@ -14,6 +14,10 @@ namespace desktop::detail {
 extern SDL_Window* g_window;
 extern bool g_windowed;
 
+// x11root.cpp: the root window of the default screen (SDL has no call for it); 0 when
+// there is no X server.
+uint64_t RootWindowId();
+
 // screen.cpp
 bool EnsureOpen();                   // opens SDL, the window and OpenGL at first use
 void CloseScreen();

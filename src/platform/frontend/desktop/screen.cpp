@@ -21,6 +21,9 @@ namespace detail {
 
 SDL_Window* g_window = nullptr;
 bool g_windowed = false;
+// A window a screen-saver host gave us (X window id), or 0 for a window of our own.
+uint64_t g_host_window = 0;
+bool g_host_root = false;
 
 }  // namespace detail
 
@@ -284,7 +287,23 @@ bool EnsureOpen() {
     ModeSize(&w, &h);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
     if (!g_windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    g_window = SDL_CreateWindow("Morvalendrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (g_host_root) g_host_window = RootWindowId();
+    if (g_host_window) {
+        // The host's window keeps its size; the picture is scaled into it.
+        SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+        g_window = SDL_CreateWindowFrom(reinterpret_cast<void*>(uintptr_t(g_host_window)));
+    } else if (!g_windowed) {
+        // Made at the desktop's size and corner, so that the screen is covered even where
+        // no window manager carries out the full-screen request.
+        SDL_DisplayMode desktop_mode{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop_mode) == 0) {
+            w = desktop_mode.w;
+            h = desktop_mode.h;
+        }
+        g_window = SDL_CreateWindow("Morvalendrix", 0, 0, w, h, flags | SDL_WINDOW_BORDERLESS);
+    } else {
+        g_window = SDL_CreateWindow("Morvalendrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    }
     if (!g_window) {
         Fail(std::string("cannot open a window: ") + SDL_GetError());
         SDL_Quit();
@@ -409,6 +428,12 @@ void ModeToWindow(int x, int y, int* wx, int* wy) {
 }
 
 }  // namespace detail
+
+void UseHostWindow(uint64_t window_id, bool root) {
+    g_host_window = window_id;
+    g_host_root = root;
+    g_windowed = false;
+}
 
 void Install(bool windowed) {
     g_windowed = windowed;
