@@ -33,6 +33,9 @@ int RunMainLoop(ui::Accel accelerators);   // returns the quit message's code
 void ShutDown();
 void IdleStep();
 void WaitForPlayerWindow(int player_process);
+// Starts the saver's external music player with its play list; its process id, 0 when it
+// could not be started (said in a message).
+int StartExternalPlayer();
 constexpr uint32_t PLAYER_WAIT_LIMIT_MS = 10000;
 
 // ---- main window and display drivers -------------------------------------------------------

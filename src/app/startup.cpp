@@ -120,15 +120,23 @@ bool PreparePackage() {
     // A package that cannot be extracted whole has said why; there is nothing to play.
     if (!CreateTempDir() || !ExtractPackage(OwnExePath, TempDir, 1)) return false;
     if (SaverSettings.UseExternalPlayer == 1) {
-        // The player gets the play list as one argument, never through a shell.
-        std::string player(SaverSettings.PlayerPath, strnlen(SaverSettings.PlayerPath, SETTINGS_TEXT));
-        std::string playlist(SaverSettings.PlaylistPath, strnlen(SaverSettings.PlaylistPath, SETTINGS_TEXT));
-        pid_t pid = sys::StartProcess({player, playlist});
-        if (pid < 0) ShowMessage(0, "Can not start the music player %s", player.c_str());
-        else WaitForPlayerWindow(pid);
+        StartExternalPlayer();
         WaitMilliseconds(2500);
     }
     return true;
+}
+
+// The player gets the play list as one argument, never through a shell.
+int StartExternalPlayer() {
+    std::string player(SaverSettings.PlayerPath, strnlen(SaverSettings.PlayerPath, SETTINGS_TEXT));
+    std::string playlist(SaverSettings.PlaylistPath, strnlen(SaverSettings.PlaylistPath, SETTINGS_TEXT));
+    pid_t pid = sys::StartProcess({player, playlist});
+    if (pid < 0) {
+        ShowMessage(0, "Can not start the music player %s", player.c_str());
+        return 0;
+    }
+    WaitForPlayerWindow(pid);
+    return int(pid);
 }
 
 // A drag moves its frame only while mouse messages keep arriving.

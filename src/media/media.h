@@ -2,18 +2,34 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "media/sound_abi.h"
 #include "platform/av/av.h"
 #include "platform/display/display.h"
 #include "platform/rm/rm.h"
 #include "platform/ui/ui.h"
 
 // ---- music ------------------------------------------------------------------------------
+extern void* SoundLibrary;            // "sound32.dll", null when not loaded
 extern int SoundLibraryLoaded;
+extern int MusicPlaying;              // 0 none, 1 a module plays, 2 a MIDI file was started
+extern void* CurrentModule;           // the library's module record, null when none is loaded
+extern uint32_t MusicTimer;           // the one-second timer of a playing module
+extern AudioRequestRecord AudioRequest;
 // Loads the module-music library from beside the program or the package, when present.
 void LoadSoundLibrary();
-extern int MusicPlaying;   // 1 while scene music sounds
+// Stops the music and lets the library go, as before the first load (tests load another).
+void UnloadSoundLibrary();
+// Starts a scene's music file: ".mid" through the sequencer, anything else as a module.
 void PlayMusic(const std::string& path);
 void StopMusic();
+int PlayMidi(const std::string& path);
+int StopMidi();
+void MusicTimerStep(uint32_t timer_id, uint32_t time_ms);
+// The current scene's MusicFileName, unless a package's saver settings turn the sound off
+// or hand the music to an external player.
+void PlaySceneMusic();
+// The music file chooser: the chosen path, or current when cancelled.
+std::string ChooseMusicFile(ui::Window owner, const std::string& current);
 
 // ---- video textures ------------------------------------------------------------------------
 // Video clips playing as textures; the frame renderer advances the slots in use.

@@ -16,7 +16,8 @@ echo "made for the package test" > "$out/about.txt"
 
 "$tool" package "$out/proj/demo.scn" --info "$out/about.txt" -o "$out/demo.scr" 2>"$out/err" ||
   fail "package: $(cat "$out/err")"
-grep -q "warning: Can\`t find 'Sound32.dll'" "$out/err" || fail "no warning for the music library: $(cat "$out/err")"
+# The music library the build puts beside the program travels with the package.
+grep -q "Sound32" "$out/err" && fail "the music library beside the program was missed: $(cat "$out/err")"
 [ -x "$out/demo.scr" ] || fail "package is not executable"
 runtime=$(stat -c %s "$build/mrvx")
 [ "$(stat -c %s "$out/demo.scr")" -gt "$runtime" ] || fail "package no larger than its runtime"
@@ -26,12 +27,14 @@ head -1 "$out/list" | grep -qx "end choice 0" || fail "list: $(cat "$out/list")"
 grep -qx "scene demo.scn" "$out/list" || fail "scene list: $(cat "$out/list")"
 sed -n 3p "$out/list" | grep -qx "file 26 about.txt" || fail "information file not first: $(cat "$out/list")"
 grep -q "^file [0-9]* demo.x$" "$out/list" || fail "object not packed: $(cat "$out/list")"
+grep -q "^file [0-9]* sound32.dll$" "$out/list" || fail "music library not packed: $(cat "$out/list")"
 
 "$tool" extract "$out/demo.scr" "$out/x" || fail "extract"
 cmp -s "$out/x/about.txt" "$out/about.txt" || fail "about.txt differs"
 cmp -s "$out/x/demo.scn" "$out/proj/demo.scn" || fail "demo.scn differs"
 cmp -s "$out/x/demo.x" "$out/proj/demo.x" || fail "demo.x differs"
 cmp -s "$out/x/pixel3.x" "$build/pixel3.x" || fail "pixel3.x differs"
+cmp -s "$out/x/sound32.dll" "$build/sound32.dll" || fail "sound32.dll differs"
 
 # A project file names the same scene: the same files come out.
 printf '%s' "$out/proj/demo.scn" >"$out/p.MVPRJ"

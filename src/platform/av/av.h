@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace av {
 
@@ -37,5 +38,37 @@ int CopyFrame(Clip* clip, uint8_t* dst, int pitch, bool bottom_up);
 // Blocks until the worker has done what was last asked (the wanted frame, or the clip's
 // end or an error). For callers whose time is not the wall clock's (tests, batch renders).
 void WaitForWantedFrame(Clip* clip);
+
+// ---- the MIDI sequencer ----------------------------------------------------------------------
+// Standard MIDI files through FluidSynth, driven by the multimedia command strings the
+// music code sends: "close all", "open <path> type sequencer alias <name>",
+// "play <name> from 0" (optionally "notify"), "stop <name>", "close <name>".
+enum : int {
+    MCI_ERROR_SYNTAX = 1,
+    MCI_ERROR_FILE_NOT_FOUND,
+    MCI_ERROR_NOT_MIDI,
+    MCI_ERROR_NO_SOUNDFONT,
+    MCI_ERROR_UNKNOWN_ALIAS,
+    MCI_ERROR_BUSY,
+    MCI_ERROR_DEVICE,
+};
+constexpr int MIDI_SAMPLE_RATE = 44100;
+// 0 when the command succeeded, an MCI_ERROR code otherwise.
+int SendMusicCommand(const std::string& command);
+std::string MusicCommandErrorText(int code);
+// True while an opened sequence is playing.
+bool MusicSequencePlaying();
+
+// Where the sequence sounds: nowhere (the default, for headless runs), through FluidSynth's
+// SDL2 driver (the desktop front end starts SDL's audio first), or into a raw file of 16-bit
+// stereo samples at MIDI_SAMPLE_RATE, written as the music plays. Taken at the next "open".
+enum class MidiOutput { Silent, Sdl, File };
+void SetMidiOutput(MidiOutput output, const std::string& file = "");
+
+// The General MIDI SoundFont the sequencer loads: the first candidate that exists, empty
+// when none does. Debian's default-GM.sf2 (timgm6mb-soundfont's TimGM6mb.sf2) first.
+std::string FindSoundFont();
+std::vector<std::string> SoundFontCandidates();
+void SetSoundFontCandidates(const std::vector<std::string>& paths);
 
 }  // namespace av

@@ -12,6 +12,7 @@
 #include "imgui.h"
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
+#include "platform/av/av.h"
 #include "platform/frontend/desktop/internal.h"
 #include "platform/sys/sys.h"
 
@@ -442,12 +443,15 @@ void Install(bool windowed) {
     g_windowed = windowed;
     s.installed = true;
     ui::SetFrontEnd(&kDesktop);
+    // MIDI music sounds through FluidSynth's SDL driver, which needs SDL's audio started.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) av::SetMidiOutput(av::MidiOutput::Sdl);
 }
 
 bool Failed() { return s.failed; }
 std::string FailureText() { return s.failure; }
 
 void Shutdown() {
+    av::SendMusicCommand("close all");   // its driver must not outlive SDL
     CloseAudio();
     CloseScreen();
     if (SDL_WasInit(0)) SDL_Quit();
