@@ -140,7 +140,7 @@ inline void StoreLanes(T* p, V v, V old, I4 live, int n) {
     }
 }
 
-inline F4 SafeLanes(F4 f) { return (f > -1e8f) & (f < 1e8f) ? f : F4{}; }
+inline F4 SafeLanes(F4 f) { return ((f > -1e8f) & (f < 1e8f)) ? f : F4{}; }
 inline I4 FloorLanes(F4 f) {
     I4 i = __builtin_convertvector(f, I4);
     return i + (f < __builtin_convertvector(i, F4));   // a true lane is -1
@@ -160,13 +160,15 @@ inline U16x8 Lerp16(U16x8 a, U16x8 b, U16x8 w) { return (a * (256 - w) + b * w) 
 inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
     // Each lane's weight repeated over its pixel's four channels.
     const U16x8 wx16 = U16x8(wx), wy16 = U16x8(wy);
+    const U16x8 ax[2] = {__builtin_shufflevector(wx16, wx16, 0, 0, 0, 0, 2, 2, 2, 2),
+                         __builtin_shufflevector(wx16, wx16, 4, 4, 4, 4, 6, 6, 6, 6)};
+    const U16x8 ay[2] = {__builtin_shufflevector(wy16, wy16, 0, 0, 0, 0, 2, 2, 2, 2),
+                         __builtin_shufflevector(wy16, wy16, 4, 4, 4, 4, 6, 6, 6, 6)};
     U4 out;
     for (int half = 0; half < 2; ++half) {
-        const U16x8 pick = half == 0 ? U16x8{0, 0, 0, 0, 2, 2, 2, 2} : U16x8{4, 4, 4, 4, 6, 6, 6, 6};
-        const U16x8 ax = __builtin_shuffle(wx16, pick), ay = __builtin_shuffle(wy16, pick);
-        const U16x8 top = Lerp16(Widen(c00, half), Widen(c10, half), ax);
-        const U16x8 bottom = Lerp16(Widen(c01, half), Widen(c11, half), ax);
-        const U8x8 two = __builtin_convertvector(Lerp16(top, bottom, ay), U8x8);
+        const U16x8 top = Lerp16(Widen(c00, half), Widen(c10, half), ax[half]);
+        const U16x8 bottom = Lerp16(Widen(c01, half), Widen(c11, half), ax[half]);
+        const U8x8 two = __builtin_convertvector(Lerp16(top, bottom, ay[half]), U8x8);
         __builtin_memcpy(reinterpret_cast<uint8_t*>(&out) + 8 * half, &two, 8);
     }
     return out;
@@ -200,8 +202,16 @@ inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
     return BilinearLanes(c00, c10, c01, c11, wx, wy);
 }
 
+// GCC also builds the span functions for AVX2 and picks at load time; both builds give
+// the same pixels (no fused multiply-add, the same operations in the same order).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define SPAN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SPAN_CLONES
+#endif
+
 template <int Tex, bool Persp, bool Blend, bool Phong>
-void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) {
+SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) {
     const float fy = float(y) - pr.y[0];
     // Each attribute where the row crosses the prim's first column, and its step per
     // pixel. A pixel's value then depends on its column the same way in every row, so
