@@ -328,7 +328,7 @@ void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corn
     Vector p0 = vs.cam_pos[corners[0]];
     if (p.ortho ? fn.z >= 0 : DotProduct(fn, p0) >= 0) return;
     fn = Normalize(fn);
-    if (Modulus(fn) == 0) return;
+    if (fn.x == 0 && fn.y == 0 && fn.z == 0) return;
 
     const uint32_t dq = p.quality, mq = g.quality;
     const uint32_t shade = std::min(dq & ShadeMask, mq & ShadeMask);
@@ -602,7 +602,9 @@ void BinPrim(RasterState& s, uint32_t index) {
 void GatherLight(const RasterState& s, const MaterialInfo& m, Vector pos, Vector n, ColorRGB& d, ColorRGB& sp) {
     d = {0, 0, 0};
     sp = {0, 0, 0};
-    Vector view = s.orthographic ? Vector{0, 0, -1} : Normalize(-pos);
+    // The view direction only matters for highlights; worked out on first need.
+    Vector view;
+    bool have_view = false;
     for (const LightInfo& l : s.lights) {
         if (l.type == LightType::Ambient) {
             d.r += l.r, d.g += l.g, d.b += l.b;
@@ -635,6 +637,10 @@ void GatherLight(const RasterState& s, const MaterialInfo& m, Vector pos, Vector
         float k = ndl * intensity;
         d.r += l.r * k, d.g += l.g * k, d.b += l.b * k;
         if (m.has_specular) {
+            if (!have_view) {
+                view = s.orthographic ? Vector{0, 0, -1} : Normalize(-pos);
+                have_view = true;
+            }
             Vector h = Normalize(to_light + view);
             float nh = DotProduct(n, h);
             if (nh > 0) {
