@@ -35,6 +35,7 @@ struct Scene {
     std::vector<Vertex> tris;        // 3 vertices per triangle, clockwise from the front
     std::vector<Instance> instances;
     bool textured = false, lit = false, fog = false;
+    bool own_meshes = false;         // every instance gets a mesh of its own, as in the editor
 };
 
 // A UV sphere as separate triangles: 2 * slices * stacks of them.
@@ -75,6 +76,23 @@ Scene GlassScene() {
         rm::Color c = rm::CreateColorRGBA(rnd(), rnd(), rnd(), 0.3f);
         s.instances.push_back({{(rnd() - 0.5f) * z * 0.8f, (rnd() - 0.5f) * z * 0.6f, z}, c});
     }
+    return s;
+}
+
+// The editor's upper bound: 99 objects of 400 triangles, each its own tinted mesh,
+// textured and lit, spread over the view at several depths.
+Scene ManyObjectsScene() {
+    Scene s;
+    s.textured = s.lit = s.own_meshes = true;
+    SphereTriangles(s.tris, 0.7f, 20, 10);
+    uint32_t seed = 777;
+    auto rnd = [&] { seed = seed * 1664525u + 1013904223u; return float(seed >> 8) / float(1 << 24); };
+    for (int j = 0; j < 9; ++j)
+        for (int i = 0; i < 11; ++i) {
+            const float z = 12 + float((i + j) % 4) * 3;
+            const rm::Color c = rm::CreateColorRGBA(0.5f + rnd() * 0.5f, 0.5f + rnd() * 0.5f, 0.5f + rnd() * 0.5f, 1);
+            s.instances.push_back({{(float(i) - 5) * 0.11f * z, (float(j) - 4) * 0.1f * z, z}, c});
+        }
     return s;
 }
 
@@ -151,7 +169,7 @@ struct DeviceRig {
         for (const Instance& in : sc.instances) {
             auto f = rm::CreateFrame(scene.get());
             f->SetPosition(nullptr, in.pos.x, in.pos.y, in.pos.z);
-            if (in.color == 0xFFFFFFFF) {
+            if (in.color == 0xFFFFFFFF && !sc.own_meshes) {
                 f->AddVisual(mesh.get());
             } else {
                 auto m = mesh->Clone();
@@ -352,7 +370,13 @@ void BM_RenderGlass(benchmark::State& state) {
     Compare(state, sc, int(state.range(0)), int(state.range(1)), state.range(2) == 16);
 }
 
+void BM_RenderManyObjects(benchmark::State& state) {
+    static const Scene sc = ManyObjectsScene();
+    Compare(state, sc, int(state.range(0)), int(state.range(1)), state.range(2) == 16);
+}
+
 BENCHMARK(BM_RenderSpheres)->Args({800, 600, 32})->Args({1024, 768, 16})->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_RenderGlass)->Args({800, 600, 32})->Args({1024, 768, 16})->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_RenderManyObjects)->Args({800, 600, 32})->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace

@@ -71,6 +71,7 @@ RasterState& EnsureRaster(Device& d) {
         s.color.assign(size_t(d.width) * d.height, 0);
         s.depth.assign(size_t(d.width) * d.height, 1.0f);
         s.dirty = false;
+        s.clear.pending = false;   // new buffers start blank, as a clear of the old ones would not show
     }
     return s;
 }
@@ -87,50 +88,67 @@ void MarkDirty(RasterState& s, int l, int t, int r, int b) {
     s.dirty_b = std::max(s.dirty_b, b);
 }
 
-static void TakeJobs(RasterState& s) {
+// Jobs are claimed from a ticket holding the call's generation and the next job index,
+// so a worker that wakes late claims nothing from a call that has moved on. A call waits
+// for its jobs to finish, not for every worker to wake: on a busy machine a worker that
+// is not scheduled in time simply takes no part.
+static void TakeJobs(RasterState& s, uint32_t generation, void (*job)(RasterState&, int, int), int count, int worker) {
+    uint64_t ticket = s.ticket.load();
     for (;;) {
-        int i = s.next_job.fetch_add(1);
-        if (i >= s.job_count) return;
-        s.job(s, i);
+        if (uint32_t(ticket >> 32) != generation || int(uint32_t(ticket)) >= count) return;
+        if (!s.ticket.compare_exchange_weak(ticket, ticket + 1)) continue;
+        job(s, int(uint32_t(ticket)), worker);
+        if (s.jobs_done.fetch_add(1) + 1 == count) {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.finished.notify_one();
+        }
+        ticket = s.ticket.load();
     }
 }
 
-static void WorkerLoop(RasterState* s) {
-    uint64_t seen = 0;
+static void WorkerLoop(RasterState* s, int worker) {
+    uint32_t seen = 0;
     for (;;) {
+        void (*job)(RasterState&, int, int);
+        int count;
         {
             std::unique_lock<std::mutex> lock(s->mutex);
             s->wake.wait(lock, [&] { return s->quit || s->generation != seen; });
             if (s->quit) return;
             seen = s->generation;
+            job = s->job;
+            count = s->job_count;
         }
-        TakeJobs(*s);
-        std::lock_guard<std::mutex> lock(s->mutex);
-        if (--s->pending == 0) s->finished.notify_one();
+        TakeJobs(*s, seen, job, count, worker);
     }
 }
 
-void RunParallel(RasterState& s, int threads, void (*fn)(RasterState&, int), int count) {
-    if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    threads = std::min(threads, 16);
+int RasterThreads(int setting) {
+    if (setting <= 0) setting = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::min(setting, kMaxThreads);
+}
+
+void RunParallel(RasterState& s, int threads, void (*fn)(RasterState&, int, int), int count) {
+    threads = RasterThreads(threads);
     if (threads <= 1 || count <= 1) {
-        for (int i = 0; i < count; ++i) fn(s, i);
+        for (int i = 0; i < count; ++i) fn(s, i, 0);
         return;
     }
     // Workers are started once and kept; a device never shrinks its pool.
-    while (int(s.workers.size()) < threads - 1) s.workers.emplace_back(WorkerLoop, &s);
+    while (int(s.workers.size()) < threads - 1) s.workers.emplace_back(WorkerLoop, &s, int(s.workers.size()) + 1);
+    uint32_t generation;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         s.job = fn;
         s.job_count = count;
-        s.next_job.store(0);
-        s.pending = int(s.workers.size());
-        ++s.generation;
+        generation = ++s.generation;
+        s.jobs_done.store(0);
+        s.ticket.store(uint64_t(generation) << 32);
     }
     s.wake.notify_all();
-    TakeJobs(s);
+    TakeJobs(s, generation, fn, count, 0);
     std::unique_lock<std::mutex> lock(s.mutex);
-    s.finished.wait(lock, [&] { return s.pending == 0; });
+    s.finished.wait(lock, [&] { return s.jobs_done.load() == count; });
 }
 
 // ---- clear and update -------------------------------------------------------------------------
@@ -143,32 +161,58 @@ static bool ViewportArea(const Viewport& v, const RasterState& s, int& l, int& t
     return l < r && t < b;
 }
 
+// Clearing and converting run over blocks of rows on the worker threads.
+constexpr int kBlockRows = 16;
+
+static int RowBlocks(int t, int b) { return (b - t + kBlockRows - 1) / kBlockRows; }
+
+void ClearRows(RasterState& s, int y0, int y1) {
+    const RasterState::ClearJob& c = s.clear;
+    y0 = std::max(y0, c.t), y1 = std::min(y1, c.b);
+    for (int y = y0; y < y1; ++y) {
+        if (c.color) std::fill_n(s.color.data() + size_t(y) * s.width + c.l, c.r - c.l, c.value);
+        if (c.depth) std::fill_n(s.depth.data() + size_t(y) * s.width + c.l, c.r - c.l, 1.0f);
+    }
+}
+
+static void ClearBlock(RasterState& s, int block, int) {
+    const int y0 = s.clear.t + block * kBlockRows;
+    ClearRows(s, y0, y0 + kBlockRows);
+}
+
+void FlushClear(RasterState& s, int threads) {
+    if (!s.clear.pending) return;
+    RunParallel(s, threads, ClearBlock, RowBlocks(s.clear.t, s.clear.b));
+    s.clear.pending = false;
+}
+
+// The clear itself waits for the next Render, which clears each band of rows just before
+// drawing into it, while the rows are in cache; whatever else comes first does it at once.
 int Viewport::Clear(uint32_t flags) {
     if (!device || !device->target) return ErrBadValue;
     RasterState& s = EnsureRaster(*device);
     int l, t, r, b;
     if (!ViewportArea(*this, s, l, t, r, b)) return Ok;
-    if (flags & ClearTarget) {
-        Color bg = camera ? camera->GetScene()->scene.background : 0;
-        uint32_t px = bg & 0xFFFFFF;
-        for (int y = t; y < b; ++y) std::fill_n(s.color.data() + size_t(y) * s.width + l, r - l, px);
-        MarkDirty(s, l, t, r, b);
-    }
-    if (flags & ClearZBuffer)
-        for (int y = t; y < b; ++y) std::fill_n(s.depth.data() + size_t(y) * s.width + l, r - l, 1.0f);
+    if (!(flags & (ClearTarget | ClearZBuffer))) return Ok;
+    FlushClear(s, device->threads);
+    RasterState::ClearJob& c = s.clear;
+    c.l = l, c.t = t, c.r = r, c.b = b;
+    c.color = (flags & ClearTarget) != 0;
+    c.depth = (flags & ClearZBuffer) != 0;
+    c.value = (camera ? camera->GetScene()->scene.background : 0) & 0xFFFFFF;
+    c.pending = true;
+    if (c.color) MarkDirty(s, l, t, r, b);
     return Ok;
 }
 
 // 4 x 4 ordered-dither thresholds, 0..15.
 static const uint8_t kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
-int Device::Update() {
-    if (!target || !raster) return Ok;
-    RasterState& s = *raster;
-    dd::Surface& dst = *target;
-    if (!s.dirty) return Ok;
-    if (dst.width != s.width || dst.height != s.height || dst.locked) return ErrBadValue;
-    const int l = s.dirty_l, t = s.dirty_t, r = s.dirty_r, b = s.dirty_b;
+static void ConvertBlock(RasterState& s, int block, int) {
+    const RasterState::ConvertJob& job = s.convert;
+    dd::Surface& dst = *job.target;
+    const int l = job.l, r = job.r;
+    const int t = job.t + block * kBlockRows, b = std::min(t + kBlockRows, job.b);
     for (int y = t; y < b; ++y) {
         const uint32_t* src = s.color.data() + size_t(y) * s.width;
         uint8_t* row = dst.Row(y);
@@ -188,7 +232,7 @@ int Device::Update() {
             break;
         case dd::PixelFormat::Rgb565: {
             uint16_t* out = reinterpret_cast<uint16_t*>(row);
-            if (dither) {
+            if (job.dither) {
                 const uint8_t* bay = kBayer[y & 3];
                 for (int x = l; x < r; ++x) {
                     // floor(v * levels / 255 + threshold), the threshold running over
@@ -209,6 +253,20 @@ int Device::Update() {
         }
         }
     }
+}
+
+int Device::Update() {
+    if (!target || !raster) return Ok;
+    RasterState& s = *raster;
+    dd::Surface& dst = *target;
+    if (!s.dirty) return Ok;
+    if (dst.width != s.width || dst.height != s.height || dst.locked) return ErrBadValue;
+    FlushClear(s, threads);
+    RasterState::ConvertJob& job = s.convert;
+    job.l = s.dirty_l, job.t = s.dirty_t, job.r = s.dirty_r, job.b = s.dirty_b;
+    job.target = &dst;
+    job.dither = dither;
+    RunParallel(s, threads, ConvertBlock, RowBlocks(job.t, job.b));
     s.dirty = false;
     return Ok;
 }

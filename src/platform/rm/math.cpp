@@ -5,19 +5,6 @@
 
 namespace rm {
 
-float DotProduct(Vector a, Vector b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Vector CrossProduct(Vector a, Vector b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-float Modulus(Vector v) { return std::sqrt(DotProduct(v, v)); }
-
-Vector Normalize(Vector v) {
-    float m = Modulus(v);
-    return m > 0 ? v * (1.0f / m) : Vector{};
-}
-
 Matrix Identity() { return Matrix{}; }
 
 Matrix Multiply(const Matrix& a, const Matrix& b) {
@@ -91,18 +78,6 @@ Matrix RotationMatrix(Vector axis, float angle) {
     return r;
 }
 
-Vector TransformPoint(Vector p, const Matrix& m) {
-    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
-}
-
-Vector TransformDirection(Vector v, const Matrix& m) {
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
-}
-
 static uint32_t Channel(float v) {
     v = std::clamp(v, 0.0f, 1.0f);
     return uint32_t(v * 255.0f + 0.5f);
@@ -114,9 +89,5 @@ Color CreateColorRGBA(float r, float g, float b, float a) {
     return Channel(a) << 24 | Channel(r) << 16 | Channel(g) << 8 | Channel(b);
 }
 
-float GetRed(Color c) { return float((c >> 16) & 0xFF) / 255.0f; }
-float GetGreen(Color c) { return float((c >> 8) & 0xFF) / 255.0f; }
-float GetBlue(Color c) { return float(c & 0xFF) / 255.0f; }
-float GetAlpha(Color c) { return float(c >> 24) / 255.0f; }
 
 }  // namespace rm

@@ -68,6 +68,45 @@ struct TexInfo {
     bool used = false;
 };
 
+// How a frame asks its meshes to look: its own colour and material, or the faces'.
+struct FrameLook {
+    Color color;
+    const Material* material;
+    bool from_frame;
+};
+
+// One mesh with its camera transform: the geometry stage's unit of work.
+struct DrawItem {
+    const MeshBuilder* mesh;
+    Matrix to_cam;
+    FrameLook look;
+};
+
+// The primitives one item makes, in face order. Items are set up on any thread and
+// merged in item order, so the frame's lists never depend on the thread count.
+struct ItemPrims {
+    std::vector<Prim> prims;
+    std::vector<PhongGrad> phong;
+    std::vector<uint32_t> deferred;            // indices into prims
+};
+
+// A worker's copy of the vertices of the mesh it is setting up, in camera space.
+struct VertexScratch {
+    std::vector<Vector> cam_pos, cam_norm;
+    std::vector<float> vfog;
+    std::vector<uint8_t> vcode;                // outside-plane bits per vertex
+    struct LitCache { uint32_t normal; uint16_t material; uint32_t stamp; ColorRGB diffuse, spec; };
+    std::vector<LitCache> lit_cache;
+    uint32_t lit_stamp = 0;
+};
+
+// The camera and device settings the geometry stage projects and clips with.
+struct ViewGeometry {
+    float k, cx, cy, front, back, zscale, gx, gy;
+    bool ortho, blend_on, deferred_on;
+    uint32_t quality;                          // the device's quality word
+};
+
 struct Band {
     int y0 = 0, y1 = 0;                        // rows y0 .. y1 - 1
     std::vector<uint32_t> prims;
@@ -95,36 +134,54 @@ struct RasterState {
     std::vector<MaterialInfo> materials;
     std::vector<TexInfo> textures;
     std::vector<Band> bands;
+    ViewGeometry view{};
 
-    // Geometry scratch, kept so that frames after the first allocate nothing.
-    std::vector<Vector> cam_pos, cam_norm;
-    std::vector<float> vfog;
-    std::vector<uint8_t> vcode;                // outside-plane bits per vertex
+    // A viewport clear not yet done (see Viewport::Clear), and the conversion into the
+    // target that Update runs in blocks of rows.
+    struct ClearJob {
+        bool pending = false, color = false, depth = false;
+        uint32_t value = 0;
+        int l = 0, t = 0, r = 0, b = 0;
+    } clear;
+    struct ConvertJob {
+        int l = 0, t = 0, r = 0, b = 0;
+        dd::Surface* target = nullptr;
+        bool dither = false;
+    } convert;
+
+    // Geometry stage, kept so that frames after the first allocate nothing.
     std::vector<const Material*> material_keys;
-    struct LitCache { uint32_t normal; uint16_t material; uint32_t stamp; ColorRGB diffuse, spec; };
-    std::vector<LitCache> lit_cache;
-    uint32_t lit_stamp = 0;
+    std::vector<DrawItem> items;
+    std::vector<ItemPrims> item_prims;         // one per item
+    std::vector<VertexScratch> vertex_scratch; // one per worker
 
-    // Worker threads for the bands.
+    // Worker threads: item set-up, bands, clears and conversions.
     std::vector<std::thread> workers;
     std::mutex mutex;
     std::condition_variable wake, finished;
-    uint64_t generation = 0;
-    int pending = 0;
+    uint32_t generation = 0;
     bool quit = false;
-    void (*job)(RasterState&, int) = nullptr;
+    void (*job)(RasterState&, int, int) = nullptr;
     int job_count = 0;
-    std::atomic<int> next_job{0};
+    std::atomic<uint64_t> ticket{0};          // generation << 32 | next job
+    std::atomic<int> jobs_done{0};
 
     ~RasterState();
 };
 
 RasterState& EnsureRaster(Device& d);
-// Runs fn for 0 .. count - 1 on up to `threads` threads (0: every core); returns when done.
-void RunParallel(RasterState& s, int threads, void (*fn)(RasterState&, int), int count);
+// Threads RunParallel uses for a device's thread setting (0: every core), at most kMaxThreads.
+constexpr int kMaxThreads = 16;
+int RasterThreads(int setting);
+// Runs fn(s, job, worker) for job 0 .. count - 1 on up to `threads` threads; worker is
+// 0 .. RasterThreads(threads) - 1 and names the thread's own scratch. Returns when done.
+void RunParallel(RasterState& s, int threads, void (*fn)(RasterState&, int, int), int count);
 void MarkDirty(RasterState& s, int l, int t, int r, int b);
+// The pending clear: rows y0 .. y1 - 1 of it, or all of it now.
+void ClearRows(RasterState& s, int y0, int y1);
+void FlushClear(RasterState& s, int threads);
 // Draws the binned prims of one band.
-void RasterizeBand(RasterState& s, int band);
+void RasterizeBand(RasterState& s, int band, int worker);
 // Diffuse and specular light reaching a camera-space point with a unit normal.
 void GatherLight(const RasterState& s, const MaterialInfo& m, Vector pos, Vector normal,
                  ColorRGB& diffuse, ColorRGB& spec);

@@ -1,5 +1,8 @@
 // Viewport::Render, first half: walks the tree, lights the vertices, clips faces against
 // the view volume, projects them and sets up the primitives the band rasterizer draws.
+// The tree walk lists the meshes to draw (CollectItems); each is then set up on a worker
+// thread into a list of its own (SetUpItem, DrawVisual, DrawFace), and the lists are
+// joined in tree order (MergeItems) before the bands are drawn (raster_spans.cpp).
 #include <algorithm>
 #include <cmath>
 #include "platform/rm/raster.h"
@@ -26,15 +29,21 @@ constexpr int kClipCapacity = kMaxCorners + 8;
 constexpr int kBandRows = 16;
 constexpr float kGuard = 3;             // the clip volume reaches this many half-views out
 
-struct Pass {
-    RasterState& s;
-    const Device& dev;
-    float k, cx, cy, front, back, zscale, gx, gy;
-    bool ortho, blend_on, deferred_on;
+// Remembers the last material and texture looked up: faces of a mesh mostly share them.
+struct LookupCache {
     const Material* last_material = nullptr;
     int last_material_index = 0;
     const Texture* last_texture = nullptr;
     int last_texture_index = -1;
+};
+
+// One item being set up: the frame's shared state is only read; the worker writes its
+// own vertex scratch and the item's primitives.
+struct Pass : ViewGeometry {
+    const RasterState& s;
+    VertexScratch& vs;
+    ItemPrims& out;
+    LookupCache cache;
 };
 
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
@@ -50,12 +59,13 @@ float PlaneDistance(const Pass& p, const ClipVert& v, int plane) {
     }
 }
 
+// The planes of PlaneDistance, written out: this runs for every vertex.
 uint8_t Outcode(const Pass& p, Vector c) {
-    ClipVert v{};
-    v.x = c.x, v.y = c.y, v.z = c.z;
+    const float hx = p.ortho ? p.gx : p.gx * c.z, hy = p.ortho ? p.gy : p.gy * c.z;
+    const float d[6] = {c.z - p.front, p.back - c.z, hx - c.x, hx + c.x, hy - c.y, hy + c.y};
     uint8_t code = 0;
     for (int i = 0; i < 6; ++i)
-        if (!(PlaneDistance(p, v, i) >= 0)) code |= uint8_t(1 << i);
+        if (!(d[i] >= 0)) code |= uint8_t(1 << i);
     return code;
 }
 
@@ -68,7 +78,7 @@ int ClipPolygon(const Pass& p, ClipVert* in, int n, ClipVert* scratch, uint8_t m
         int m = 0;
         for (int i = 0; i < n; ++i) {
             const ClipVert& a = src[i];
-            const ClipVert& b = src[(i + 1) % n];
+            const ClipVert& b = src[i + 1 < n ? i + 1 : 0];
             float da = PlaneDistance(p, a, plane), db = PlaneDistance(p, b, plane);
             if (da >= 0) dst[m++] = a;
             if ((da >= 0) != (db >= 0) && m < kClipCapacity) {
@@ -117,7 +127,7 @@ ScreenVert Project(const Pass& p, const ClipVert& c, bool perspective_tex) {
 
 void EmitTriangle(Pass& p, const ScreenVert* v0, const ScreenVert* v1, const ScreenVert* v2,
                   uint8_t flags, int tex, int material, float depth) {
-    RasterState& s = p.s;
+    const RasterState& s = p.s;
     // Front faces run clockwise on screen; the camera-space test already culled, so a
     // sign flip here only comes from a sliver and draws nothing.
     float area = (v1->x - v0->x) * (v2->y - v0->y) - (v2->x - v0->x) * (v1->y - v0->y);
@@ -155,19 +165,19 @@ void EmitTriangle(Pass& p, const ScreenVert* v0, const ScreenVert* v1, const Scr
             g.a[k][1] = (d1 * dy2 - d2 * dy1) * inv;
             g.a[k][2] = (d2 * dx1 - d1 * dx2) * inv;
         }
-        pr.phong = int32_t(s.phong.size());
-        s.phong.push_back(g);
+        pr.phong = int32_t(p.out.phong.size());
+        p.out.phong.push_back(g);
     }
     pr.depth = depth;
     pr.tex = int16_t(tex);
     pr.material = uint16_t(material);
     pr.flags = flags;
-    if (flags & PrimDeferred) s.sorted.push_back(uint32_t(s.prims.size()));
-    s.prims.push_back(pr);
+    if (flags & PrimDeferred) p.out.deferred.push_back(uint32_t(p.out.prims.size()));
+    p.out.prims.push_back(pr);
 }
 
 void EmitLine(Pass& p, const ScreenVert& a, const ScreenVert& b, uint8_t flags) {
-    RasterState& s = p.s;
+    const RasterState& s = p.s;
     int ra = int(std::floor(a.y + 0.5f)), rb = int(std::floor(b.y + 0.5f));
     int row0 = std::max(std::min(ra, rb), s.clip_t), row1 = std::min(std::max(ra, rb), s.clip_b - 1);
     if (row0 > row1) return;
@@ -179,11 +189,11 @@ void EmitLine(Pass& p, const ScreenVert& a, const ScreenVert& b, uint8_t flags) 
     pr.row0 = row0, pr.row1 = row1;
     pr.depth = 0;
     pr.flags = uint8_t(flags & PrimBlend);
-    s.prims.push_back(pr);
+    p.out.prims.push_back(pr);
 }
 
 void EmitPoint(Pass& p, const ScreenVert& a, uint8_t flags) {
-    RasterState& s = p.s;
+    const RasterState& s = p.s;
     int row = int(std::floor(a.y + 0.5f));
     if (row < s.clip_t || row >= s.clip_b) return;
     Prim pr;
@@ -194,13 +204,14 @@ void EmitPoint(Pass& p, const ScreenVert& a, uint8_t flags) {
     pr.row0 = pr.row1 = row;
     pr.depth = 0;
     pr.flags = uint8_t(flags & PrimBlend);
-    s.prims.push_back(pr);
+    p.out.prims.push_back(pr);
 }
 
-int MaterialIndex(Pass& p, const Material* m) {
+// Materials and textures are registered before the items are set up (the tables must
+// not grow while workers read them); the set-up only looks them up.
+int RegisterMaterial(RasterState& s, LookupCache& c, const Material* m) {
     if (!m) return 0;
-    if (m == p.last_material) return p.last_material_index;
-    RasterState& s = p.s;
+    if (m == c.last_material) return c.last_material_index;
     int found = -1;
     for (size_t i = 0; i < s.material_keys.size(); ++i)
         if (s.material_keys[i] == m) found = int(i) + 1;
@@ -215,18 +226,31 @@ int MaterialIndex(Pass& p, const Material* m) {
         found = int(s.materials.size()) - 1;
     }
     if (found < 0) found = 0;
-    p.last_material = m;
-    p.last_material_index = found;
+    c.last_material = m;
+    c.last_material_index = found;
+    return found;
+}
+
+int MaterialIndex(Pass& p, const Material* m) {
+    if (!m) return 0;
+    if (m == p.cache.last_material) return p.cache.last_material_index;
+    int found = 0;
+    for (size_t i = 0; i < p.s.material_keys.size(); ++i)
+        if (p.s.material_keys[i] == m) found = int(i) + 1;
+    p.cache.last_material = m;
+    p.cache.last_material_index = found;
     return found;
 }
 
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-int TextureIndex(Pass& p, Texture* t) {
-    if (!t || t->width <= 0 || t->height <= 0 || t->texels.size() < size_t(t->width) * t->height)
-        return -1;
-    if (t == p.last_texture) return p.last_texture_index;
-    RasterState& s = p.s;
+bool Drawable(const Texture* t) {
+    return t && t->width > 0 && t->height > 0 && t->texels.size() >= size_t(t->width) * t->height;
+}
+
+int RegisterTexture(RasterState& s, LookupCache& c, Texture* t) {
+    if (!Drawable(t)) return -1;
+    if (t == c.last_texture) return c.last_texture_index;
     int found = -1;
     for (size_t i = 0; i < s.textures.size(); ++i)
         if (s.textures[i].tex.get() == t) found = int(i);
@@ -260,47 +284,53 @@ int TextureIndex(Pass& p, Texture* t) {
     }
     ti.own_colours = t->shades == 1;
     ti.used = true;
-    p.last_texture = t;
-    p.last_texture_index = found;
+    c.last_texture = t;
+    c.last_texture_index = found;
     return found;
 }
 
-ColorRGB Shade(const MaterialInfo& m, ColorRGB d, const ColorRGB& dl, const ColorRGB& sl) {
+int TextureIndex(Pass& p, const Texture* t) {
+    if (!Drawable(t)) return -1;
+    if (t == p.cache.last_texture) return p.cache.last_texture_index;
+    int found = -1;
+    for (size_t i = 0; i < p.s.textures.size(); ++i)
+        if (p.s.textures[i].tex.get() == t) found = int(i);
+    p.cache.last_texture = t;
+    p.cache.last_texture_index = found;
+    return found;
+}
+
+inline ColorRGB Shade(const MaterialInfo& m, ColorRGB d, const ColorRGB& dl, const ColorRGB& sl) {
     return {std::min(m.emissive.r + d.r * dl.r + m.specular.r * sl.r, 1.0f),
             std::min(m.emissive.g + d.g * dl.g + m.specular.g * sl.g, 1.0f),
             std::min(m.emissive.b + d.b * dl.b + m.specular.b * sl.b, 1.0f)};
 }
 
-struct FrameLook {
-    Color color;
-    const Material* material;
-    bool from_frame;
-};
-
 void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corners, const uint32_t* normals,
               int n, const FrameLook& look) {
-    RasterState& s = p.s;
+    const RasterState& s = p.s;
+    VertexScratch& vs = p.vs;
     uint8_t and_code = 0xFF, or_code = 0;
     for (int i = 0; i < n; ++i) {
-        and_code &= s.vcode[corners[i]];
-        or_code |= s.vcode[corners[i]];
+        and_code &= vs.vcode[corners[i]];
+        or_code |= vs.vcode[corners[i]];
     }
     if (and_code) return;
 
     // Newell normal in camera space: clockwise from the front points at the viewer.
     Vector fn;
     for (int i = 0; i < n; ++i) {
-        Vector a = s.cam_pos[corners[i]], b = s.cam_pos[corners[(i + 1) % n]];
+        Vector a = vs.cam_pos[corners[i]], b = vs.cam_pos[corners[i + 1 < n ? i + 1 : 0]];
         fn.x += (a.y - b.y) * (a.z + b.z);
         fn.y += (a.z - b.z) * (a.x + b.x);
         fn.z += (a.x - b.x) * (a.y + b.y);
     }
-    Vector p0 = s.cam_pos[corners[0]];
+    Vector p0 = vs.cam_pos[corners[0]];
     if (p.ortho ? fn.z >= 0 : DotProduct(fn, p0) >= 0) return;
     fn = Normalize(fn);
-    if (Modulus(fn) == 0) return;
+    if (fn.x == 0 && fn.y == 0 && fn.z == 0) return;
 
-    const uint32_t dq = p.dev.quality, mq = g.quality;
+    const uint32_t dq = p.quality, mq = g.quality;
     const uint32_t shade = std::min(dq & ShadeMask, mq & ShadeMask);
     const uint32_t fill = std::min(dq & FillMask, mq & FillMask);
     const int tex = (!g.texcoords.empty() && g.texcoords.size() == g.vertices.size())
@@ -323,7 +353,7 @@ void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corn
     ColorRGB flat{};
     if (lit && shade == ShadeFlat) {
         Vector centre;
-        for (int i = 0; i < n; ++i) centre = centre + s.cam_pos[corners[i]];
+        for (int i = 0; i < n; ++i) centre = centre + vs.cam_pos[corners[i]];
         centre = centre * (1.0f / float(n));
         ColorRGB dl, sl;
         GatherLight(s, minfo, centre, fn, dl, sl);
@@ -332,13 +362,13 @@ void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corn
     for (int i = 0; i < n; ++i) {
         const uint32_t vi = corners[i];
         ClipVert& c = poly[i];
-        Vector pos = s.cam_pos[vi];
+        Vector pos = vs.cam_pos[vi];
         c.x = pos.x, c.y = pos.y, c.z = pos.z;
         Color cc = vcolors && !look.from_frame ? g.vertex_colors[vi] : color;
         ColorRGB d{GetRed(cc), GetGreen(cc), GetBlue(cc)};
         c.a = p.blend_on ? GetAlpha(cc) : 1.0f;
         if (c.a < 1) translucent = true;
-        Vector nrm = normals ? s.cam_norm[normals[i]] : fn;
+        Vector nrm = normals ? vs.cam_norm[normals[i]] : fn;
         c.nx = nrm.x, c.ny = nrm.y, c.nz = nrm.z;
         if (!lit || phong) {
             c.r = d.r, c.g = d.g, c.b = d.b;
@@ -346,17 +376,17 @@ void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corn
             c.r = flat.r, c.g = flat.g, c.b = flat.b;
         } else {
             ColorRGB dl, sl;
-            RasterState::LitCache* lc = normals ? &s.lit_cache[vi] : nullptr;
-            if (lc && lc->stamp == s.lit_stamp && lc->normal == normals[i] && lc->material == mi) {
+            VertexScratch::LitCache* lc = normals ? &vs.lit_cache[vi] : nullptr;
+            if (lc && lc->stamp == vs.lit_stamp && lc->normal == normals[i] && lc->material == mi) {
                 dl = lc->diffuse, sl = lc->spec;
             } else {
                 GatherLight(s, minfo, pos, nrm, dl, sl);
-                if (lc) *lc = {normals[i], uint16_t(mi), s.lit_stamp, dl, sl};
+                if (lc) *lc = {normals[i], uint16_t(mi), vs.lit_stamp, dl, sl};
             }
             ColorRGB r = Shade(minfo, d, dl, sl);
             c.r = r.r, c.g = r.g, c.b = r.b;
         }
-        c.fog = s.vfog[vi];
+        c.fog = vs.vfog[vi];
         if (tex >= 0) c.u = g.texcoords[vi].u, c.v = g.texcoords[vi].v;
         else c.u = c.v = 0;
     }
@@ -386,8 +416,8 @@ void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corn
         for (int i = 0; i < n; ++i) {
             const int j = (i + 1) % n;
             ClipVert seg[2] = {poly[i], poly[j]};
-            const uint8_t code = uint8_t(s.vcode[corners[i]] | s.vcode[corners[j]]);
-            if (s.vcode[corners[i]] & s.vcode[corners[j]]) continue;
+            const uint8_t code = uint8_t(vs.vcode[corners[i]] | vs.vcode[corners[j]]);
+            if (vs.vcode[corners[i]] & vs.vcode[corners[j]]) continue;
             bool keep = true;
             for (int plane = 0; plane < 6 && keep; ++plane) {
                 if (!(code & (1 << plane))) continue;
@@ -406,27 +436,25 @@ void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corn
         }
     } else {
         for (int i = 0; i < n; ++i)
-            if (!s.vcode[corners[i]]) EmitPoint(p, Project(p, poly[i], false), flags);
+            if (!vs.vcode[corners[i]]) EmitPoint(p, Project(p, poly[i], false), flags);
     }
 }
 
+// The worker's scratch is already sized for the biggest mesh of the frame.
 void DrawVisual(Pass& p, const MeshBuilder& g, const Matrix& to_cam, const FrameLook& look) {
-    RasterState& s = p.s;
+    const RasterState& s = p.s;
+    VertexScratch& vs = p.vs;
     const size_t nv = g.vertices.size(), nn = g.normals.size();
     if (nv == 0 || g.faces.empty()) return;
-    s.cam_pos.resize(nv);
-    s.vcode.resize(nv);
-    s.vfog.resize(nv);
-    if (s.lit_cache.size() < nv) s.lit_cache.resize(nv, RasterState::LitCache{0, 0, 0, {}, {}});
-    if (++s.lit_stamp == 0) {
-        for (auto& c : s.lit_cache) c.stamp = 0;
-        s.lit_stamp = 1;
+    if (++vs.lit_stamp == 0) {
+        for (auto& c : vs.lit_cache) c.stamp = 0;
+        vs.lit_stamp = 1;
     }
     const FogMode fog_mode = s.fog_mode;
     for (size_t i = 0; i < nv; ++i) {
         Vector c = TransformPoint(g.vertices[i], to_cam);
-        s.cam_pos[i] = c;
-        s.vcode[i] = Outcode(p, c);
+        vs.cam_pos[i] = c;
+        vs.vcode[i] = Outcode(p, c);
         float f = 1;
         if (s.fog) {
             float z = std::max(c.z, 0.0f);
@@ -438,14 +466,13 @@ void DrawVisual(Pass& p, const MeshBuilder& g, const Matrix& to_cam, const Frame
                 f = std::exp(-(s.fog_density * z) * (s.fog_density * z));
             f = std::clamp(f, 0.0f, 1.0f);
         }
-        s.vfog[i] = f;
+        vs.vfog[i] = f;
     }
     // Normals go through the inverse transpose, so scaled frames still light right.
     Matrix inv = Inverse(to_cam);
-    s.cam_norm.resize(nn);
     for (size_t i = 0; i < nn; ++i) {
         Vector n = g.normals[i];
-        s.cam_norm[i] = Normalize({n.x * inv.m[0][0] + n.y * inv.m[0][1] + n.z * inv.m[0][2],
+        vs.cam_norm[i] = Normalize({n.x * inv.m[0][0] + n.y * inv.m[0][1] + n.z * inv.m[0][2],
                                    n.x * inv.m[1][0] + n.y * inv.m[1][1] + n.z * inv.m[1][2],
                                    n.x * inv.m[2][0] + n.y * inv.m[2][1] + n.z * inv.m[2][2]});
     }
@@ -459,11 +486,7 @@ void DrawVisual(Pass& p, const MeshBuilder& g, const Matrix& to_cam, const Frame
         bool with_normals = f.normals.size() == n;
         for (uint32_t v : f.normals) with_normals = with_normals && v < nn;
         if (n <= size_t(kMaxCorners)) {
-            for (size_t i = 0; i < n; ++i) {
-                corners[i] = f.vertices[i];
-                normals[i] = with_normals ? f.normals[i] : 0;
-            }
-            DrawFace(p, g, f, corners, with_normals ? normals : nullptr, int(n), look);
+            DrawFace(p, g, f, f.vertices.data(), with_normals ? f.normals.data() : nullptr, int(n), look);
             continue;
         }
         for (size_t i = 1; i + 1 < n; ++i) {
@@ -495,18 +518,77 @@ void CollectLights(RasterState& s, const Frame* f, const Matrix& to_cam, int dep
     for (const auto& c : f->children) CollectLights(s, c.get(), Multiply(c->transform, to_cam), depth + 1);
 }
 
-void DrawFrame(Pass& p, const Frame* f, const Matrix& to_cam, FrameLook look, int depth) {
+// Lists the meshes to draw in tree order, the order their faces are drawn in.
+void CollectItems(RasterState& s, const Frame* f, const Matrix& to_cam, FrameLook look, int depth) {
     if (depth > 64) return;
     if (f->material_mode == MaterialMode::FromFrame) look = {f->color, f->material.get(), true};
     else if (f->material_mode == MaterialMode::FromMesh) look.from_frame = false;
     for (const auto& v : f->visuals) {
-        if (const MeshBuilder* g = AsGeometry(v.get())) DrawVisual(p, *g, to_cam, look);
-        else if (v->kind == ObjectKind::Frame) {
+        if (const MeshBuilder* g = AsGeometry(v.get())) {
+            if (!g->vertices.empty() && !g->faces.empty()) s.items.push_back({g, to_cam, look});
+        } else if (v->kind == ObjectKind::Frame) {
             const Frame* inst = static_cast<const Frame*>(v.get());
-            DrawFrame(p, inst, Multiply(inst->transform, to_cam), look, depth + 1);
+            CollectItems(s, inst, Multiply(inst->transform, to_cam), look, depth + 1);
         }
     }
-    for (const auto& c : f->children) DrawFrame(p, c.get(), Multiply(c->transform, to_cam), look, depth + 1);
+    for (const auto& c : f->children) CollectItems(s, c.get(), Multiply(c->transform, to_cam), look, depth + 1);
+}
+
+// Serial step before the parallel set-up: fills the material and texture tables the
+// workers read, and sizes every worker's scratch for the biggest mesh, so that neither
+// grows while workers run, whichever worker takes which item.
+void PrepareItems(RasterState& s, int workers) {
+    LookupCache cache;
+    size_t max_vertices = 0, max_normals = 0;
+    for (const DrawItem& item : s.items) {
+        const MeshBuilder& g = *item.mesh;
+        max_vertices = std::max(max_vertices, g.vertices.size());
+        max_normals = std::max(max_normals, g.normals.size());
+        const bool textured = !g.texcoords.empty() && g.texcoords.size() == g.vertices.size();
+        for (const Face& f : g.faces) {
+            if (textured) RegisterTexture(s, cache, f.texture.get());
+            RegisterMaterial(s, cache, item.look.from_frame ? item.look.material : f.material.get());
+        }
+    }
+    if (s.vertex_scratch.size() < size_t(workers)) s.vertex_scratch.resize(size_t(workers));
+    for (int w = 0; w < workers; ++w) {
+        VertexScratch& vs = s.vertex_scratch[size_t(w)];
+        if (vs.cam_pos.size() < max_vertices) {
+            vs.cam_pos.resize(max_vertices);
+            vs.vfog.resize(max_vertices);
+            vs.vcode.resize(max_vertices);
+            vs.lit_cache.resize(max_vertices, VertexScratch::LitCache{0, 0, 0, {}, {}});
+        }
+        if (vs.cam_norm.size() < max_normals) vs.cam_norm.resize(max_normals);
+    }
+    if (s.item_prims.size() < s.items.size()) s.item_prims.resize(s.items.size());
+}
+
+// One job of the parallel set-up: transform, light, clip and project one item.
+void SetUpItem(RasterState& s, int index, int worker) {
+    const DrawItem& item = s.items[size_t(index)];
+    ItemPrims& out = s.item_prims[size_t(index)];
+    out.prims.clear();
+    out.phong.clear();
+    out.deferred.clear();
+    Pass p{s.view, s, s.vertex_scratch[size_t(worker)], out, {}};
+    DrawVisual(p, *item.mesh, item.to_cam, item.look);
+}
+
+// Joins the items' primitives in item order into the frame's lists.
+void MergeItems(RasterState& s) {
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        const ItemPrims& out = s.item_prims[i];
+        const uint32_t base = uint32_t(s.prims.size());
+        const int32_t phong_base = int32_t(s.phong.size());
+        s.prims.insert(s.prims.end(), out.prims.begin(), out.prims.end());
+        if (!out.phong.empty()) {
+            for (size_t k = base; k < s.prims.size(); ++k)
+                if (s.prims[k].phong >= 0) s.prims[k].phong += phong_base;
+            s.phong.insert(s.phong.end(), out.phong.begin(), out.phong.end());
+        }
+        for (uint32_t d : out.deferred) s.sorted.push_back(base + d);
+    }
 }
 
 void BinPrim(RasterState& s, uint32_t index) {
@@ -520,7 +602,9 @@ void BinPrim(RasterState& s, uint32_t index) {
 void GatherLight(const RasterState& s, const MaterialInfo& m, Vector pos, Vector n, ColorRGB& d, ColorRGB& sp) {
     d = {0, 0, 0};
     sp = {0, 0, 0};
-    Vector view = s.orthographic ? Vector{0, 0, -1} : Normalize(-pos);
+    // The view direction only matters for highlights; worked out on first need.
+    Vector view;
+    bool have_view = false;
     for (const LightInfo& l : s.lights) {
         if (l.type == LightType::Ambient) {
             d.r += l.r, d.g += l.g, d.b += l.b;
@@ -553,6 +637,10 @@ void GatherLight(const RasterState& s, const MaterialInfo& m, Vector pos, Vector
         float k = ndl * intensity;
         d.r += l.r * k, d.g += l.g * k, d.b += l.b * k;
         if (m.has_specular) {
+            if (!have_view) {
+                view = s.orthographic ? Vector{0, 0, -1} : Normalize(-pos);
+                have_view = true;
+            }
             Vector h = Normalize(to_light + view);
             float nh = DotProduct(n, h);
             if (nh > 0) {
@@ -573,6 +661,8 @@ int Viewport::Render(Frame* scene) {
     s.clip_r = std::min(x + width, s.width);
     s.clip_b = std::min(y + height, s.height);
     if (s.clip_l >= s.clip_r || s.clip_t >= s.clip_b) return Ok;
+    // A pending clear reaching beyond the bands' rows cannot be left to them.
+    if (s.clear.t < s.clip_t || s.clear.b > s.clip_b) FlushClear(s, dev.threads);
 
     s.prims.clear();
     s.phong.clear();
@@ -592,19 +682,27 @@ int Viewport::Render(Frame* scene) {
     s.fog_g = float((ss.fog_color >> 8) & 0xFF);
     s.fog_b = float(ss.fog_color & 0xFF);
 
-    Pass p{s, dev, 0, 0, 0, front, back, back / (back - front), 0, 0, s.orthographic,
-           (dev.render_mode & RenderBlendedTransparency) != 0,
-           (dev.render_mode & RenderSortedTransparency) != 0 && (dev.render_mode & RenderBlendedTransparency) != 0};
-    p.k = float(width) / 2 / field;
-    p.cx = float(x) + float(width) / 2;
-    p.cy = float(y) + float(height) / 2;
-    p.gx = kGuard * field;
-    p.gy = kGuard * field * float(height) / float(width);
+    ViewGeometry& v = s.view;
+    v.k = float(width) / 2 / field;
+    v.cx = float(x) + float(width) / 2;
+    v.cy = float(y) + float(height) / 2;
+    v.front = front, v.back = back, v.zscale = back / (back - front);
+    v.gx = kGuard * field;
+    v.gy = kGuard * field * float(height) / float(width);
+    v.ortho = s.orthographic;
+    v.blend_on = (dev.render_mode & RenderBlendedTransparency) != 0;
+    v.deferred_on = v.blend_on && (dev.render_mode & RenderSortedTransparency) != 0;
+    v.quality = dev.quality;
 
+    // Geometry: list the meshes, set them up on the worker threads, join the results.
     const Matrix to_cam = Inverse(camera->WorldTransform());
     const Matrix scene_to_cam = Multiply(scene->WorldTransform(), to_cam);
     CollectLights(s, scene, scene_to_cam, 0);
-    DrawFrame(p, scene, scene_to_cam, FrameLook{0xFFFFFFFF, nullptr, false}, 0);
+    s.items.clear();
+    CollectItems(s, scene, scene_to_cam, FrameLook{0xFFFFFFFF, nullptr, false}, 0);
+    PrepareItems(s, std::max(RasterThreads(dev.threads), int(s.workers.size()) + 1));
+    RunParallel(s, dev.threads, SetUpItem, int(s.items.size()));
+    MergeItems(s);
 
     // Translucent faces last, farthest first; equal depths keep their order.
     std::sort(s.sorted.begin(), s.sorted.end(), [&](uint32_t a, uint32_t b) {
@@ -626,6 +724,7 @@ int Viewport::Render(Frame* scene) {
         if (!(s.prims[i].flags & PrimDeferred)) BinPrim(s, i);
     for (uint32_t i : s.sorted) BinPrim(s, i);
     RunParallel(s, dev.threads, RasterizeBand, nb);
+    s.clear.pending = false;
 
     // Textures no face used this time are let go.
     s.textures.erase(std::remove_if(s.textures.begin(), s.textures.end(), [](const TexInfo& t) { return !t.used; }),

@@ -30,7 +30,7 @@ inline uint32_t Texel(const TexInfo& t, int x, int y) {
     return c;
 }
 
-inline uint32_t FetchNearest(const TexInfo& t, float u, float v) {
+[[gnu::always_inline]] inline uint32_t FetchNearest(const TexInfo& t, float u, float v) {
     int x = WrapCoord(FloorToInt(SafeCoord(u * float(t.w))), t.w, t.wmask);
     int y = WrapCoord(FloorToInt(SafeCoord(v * float(t.h))), t.h, t.hmask);
     return Texel(t, x, y);
@@ -43,7 +43,7 @@ inline uint32_t LerpPacked(uint32_t a, uint32_t b, uint32_t w) {
     return rb | ag;
 }
 
-inline uint32_t FetchLinear(const TexInfo& t, float u, float v) {
+[[gnu::always_inline]] inline uint32_t FetchLinear(const TexInfo& t, float u, float v) {
     float fu = SafeCoord(u * float(t.w)) - 0.5f, fv = SafeCoord(v * float(t.h)) - 0.5f;
     int x0 = FloorToInt(fu), y0 = FloorToInt(fv);
     uint32_t wx = uint32_t((fu - float(x0)) * 256), wy = uint32_t((fv - float(y0)) * 256);
@@ -93,20 +93,139 @@ inline uint32_t BlendOver(uint32_t dst, float r, float g, float b, float a) {
 
 using SpanFn = void (*)(RasterState&, const Prim&, int y, int xs, int xe);
 
+// Spans are drawn four pixels at a time: each value below holds one attribute for four
+// neighbouring pixels, and a lane mask says which of them are still being drawn.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = int32_t __attribute__((vector_size(16)));
+using U4 = uint32_t __attribute__((vector_size(16)));
+constexpr F4 kLanes = {0, 1, 2, 3};
+
+inline bool AnyLane(I4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+inline F4 Clamp(F4 v, float lo, float hi) { return v < lo ? F4{} + lo : (v > hi ? F4{} + hi : v); }
+// Conversions go through signed lanes, which x86 converts in one instruction.
+inline F4 Channel(U4 c, int shift) { return __builtin_convertvector(I4((c >> shift) & 0xFF), F4); }
+
+// Four Pack()s.
+inline U4 PackLanes(F4 r, F4 g, F4 b) {
+    I4 ir = __builtin_convertvector(Clamp(r, 0, 255) + 0.5f, I4);
+    I4 ig = __builtin_convertvector(Clamp(g, 0, 255) + 0.5f, I4);
+    I4 ib = __builtin_convertvector(Clamp(b, 0, 255) + 0.5f, I4);
+    return U4(ir << 16 | ig << 8 | ib);
+}
+
+// Four BlendOver()s.
+inline U4 BlendLanes(U4 dst, F4 r, F4 g, F4 b, F4 a) {
+    a = Clamp(a * (1.0f / 255), 0, 1);
+    F4 dr = Channel(dst, 16), dg = Channel(dst, 8), db = Channel(dst, 0);
+    return PackLanes(dr + (r - dr) * a, dg + (g - dg) * a, db + (b - db) * a);
+}
+
+// Loads and stores of the lanes a span covers: n is 4 except in its last group.
+template <typename V, typename T>
+inline V LoadLanes(const T* p, int n) {
+    V v{};
+    if (n == 4) __builtin_memcpy(&v, p, sizeof v);
+    else
+        for (int i = 0; i < n; ++i) v[i] = p[i];
+    return v;
+}
+template <typename V, typename T>
+inline void StoreLanes(T* p, V v, V old, I4 live, int n) {
+    if (n == 4) {
+        V merged = live ? v : old;
+        __builtin_memcpy(p, &merged, sizeof merged);
+    } else {
+        for (int i = 0; i < n; ++i)
+            if (live[i]) p[i] = v[i];
+    }
+}
+
+inline F4 SafeLanes(F4 f) { return ((f > -1e8f) & (f < 1e8f)) ? f : F4{}; }
+inline I4 FloorLanes(F4 f) {
+    I4 i = __builtin_convertvector(f, I4);
+    return i + (f < __builtin_convertvector(i, F4));   // a true lane is -1
+}
+// Two texels' channels in 16-bit lanes, where a channel times a weight of at most 256
+// still fits: LerpPacked() on eight channels at once, with the same result.
+using U8x8 = uint8_t __attribute__((vector_size(8)));
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+inline U16x8 Widen(U4 c, int half) {
+    U8x8 b;
+    __builtin_memcpy(&b, reinterpret_cast<const uint8_t*>(&c) + 8 * half, 8);
+    return __builtin_convertvector(b, U16x8);
+}
+inline U16x8 Lerp16(U16x8 a, U16x8 b, U16x8 w) { return (a * (256 - w) + b * w) >> 8; }
+
+// Bilinear blend of four texels per lane, weights 0..255.
+inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
+    // Each lane's weight repeated over its pixel's four channels.
+    const U16x8 wx16 = U16x8(wx), wy16 = U16x8(wy);
+    const U16x8 ax[2] = {__builtin_shufflevector(wx16, wx16, 0, 0, 0, 0, 2, 2, 2, 2),
+                         __builtin_shufflevector(wx16, wx16, 4, 4, 4, 4, 6, 6, 6, 6)};
+    const U16x8 ay[2] = {__builtin_shufflevector(wy16, wy16, 0, 0, 0, 0, 2, 2, 2, 2),
+                         __builtin_shufflevector(wy16, wy16, 4, 4, 4, 4, 6, 6, 6, 6)};
+    U4 out;
+    for (int half = 0; half < 2; ++half) {
+        const U16x8 top = Lerp16(Widen(c00, half), Widen(c10, half), ax[half]);
+        const U16x8 bottom = Lerp16(Widen(c01, half), Widen(c11, half), ax[half]);
+        const U8x8 two = __builtin_convertvector(Lerp16(top, bottom, ay[half]), U8x8);
+        __builtin_memcpy(reinterpret_cast<uint8_t*>(&out) + 8 * half, &two, 8);
+    }
+    return out;
+}
+
+// Four FetchLinear()s. Textures with power-of-two sides where every texel is drawn (the
+// usual case) take the four lanes together; the others go lane by lane.
+[[gnu::noinline]] U4 FetchLinearEachLane(const TexInfo& t, F4 u, F4 v, I4 live) {
+    U4 c{};
+    for (int i = 0; i < 4; ++i)
+        if (live[i]) c[i] = FetchLinear(t, u[i], v[i]);
+    return c;
+}
+
+[[gnu::always_inline]] inline U4 FetchLinearLanes(const TexInfo& t, F4 u, F4 v, I4 live) {
+    if (t.zero_alpha || t.wmask < 0 || t.hmask < 0) return FetchLinearEachLane(t, u, v, live);
+    const F4 fu = SafeLanes(u * float(t.w)) - 0.5f, fv = SafeLanes(v * float(t.h)) - 0.5f;
+    const I4 x0 = FloorLanes(fu), y0 = FloorLanes(fv);
+    I4 wx = __builtin_convertvector((fu - __builtin_convertvector(x0, F4)) * 256, I4);
+    I4 wy = __builtin_convertvector((fv - __builtin_convertvector(y0, F4)) * 256, I4);
+    wx = wx > 255 ? 255 : wx, wy = wy > 255 ? 255 : wy;
+    const int row_shift = __builtin_ctz(unsigned(t.w));
+    const I4 xa = x0 & t.wmask, xb = (x0 + 1) & t.wmask;
+    const I4 ya = (y0 & t.hmask) << row_shift, yb = ((y0 + 1) & t.hmask) << row_shift;
+    U4 c00, c10, c01, c11;
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t* r0 = t.texels + ya[i];
+        const uint32_t* r1 = t.texels + yb[i];
+        c00[i] = r0[xa[i]], c10[i] = r0[xb[i]], c01[i] = r1[xa[i]], c11[i] = r1[xb[i]];
+    }
+    return BilinearLanes(c00, c10, c01, c11, wx, wy);
+}
+
+// GCC also builds the span functions for AVX2 and picks at load time; both builds give
+// the same pixels (no fused multiply-add, the same operations in the same order).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define SPAN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SPAN_CLONES
+#endif
+
 template <int Tex, bool Persp, bool Blend, bool Phong>
-void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) {
-    const float fx = float(xs) - pr.x[0], fy = float(y) - pr.y[0];
-    auto at = [&](int k) { return pr.a[k][0] + pr.a[k][1] * fx + pr.a[k][2] * fy; };
-    float z = at(AttrZ), w = at(AttrW), r = at(AttrR), g = at(AttrG), b = at(AttrB), a = at(AttrA);
-    float fog = at(AttrFog), u = at(AttrU), v = at(AttrV);
-    const float dz = pr.a[AttrZ][1], dw = pr.a[AttrW][1], dr = pr.a[AttrR][1], dg = pr.a[AttrG][1],
-                db = pr.a[AttrB][1], da = pr.a[AttrA][1], dfog = pr.a[AttrFog][1], du = pr.a[AttrU][1],
-                dv = pr.a[AttrV][1];
+SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) {
+    const float fy = float(y) - pr.y[0];
+    // Each attribute where the row crosses the prim's first column, and its step per
+    // pixel. A pixel's value then depends on its column the same way in every row, so
+    // texel edges parallel to a column stay straight.
+    float at[kBaseAttrs], step[kBaseAttrs];
+    for (int k = 0; k < kBaseAttrs; ++k) {
+        at[k] = pr.a[k][0] + pr.a[k][2] * fy;
+        step[k] = pr.a[k][1];
+    }
     float ph[kPhongAttrs] = {}, dph[kPhongAttrs] = {};
     if constexpr (Phong) {
         const PhongGrad& pg = s.phong[size_t(pr.phong)];
         for (int k = 0; k < kPhongAttrs; ++k) {
-            ph[k] = pg.a[k][0] + pg.a[k][1] * fx + pg.a[k][2] * fy;
+            ph[k] = pg.a[k][0] + pg.a[k][2] * fy;
             dph[k] = pg.a[k][1];
         }
     }
@@ -116,47 +235,62 @@ void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) {
     const float fr = s.fog_r, fg = s.fog_g, fb = s.fog_b;
     uint32_t* cp = s.color.data() + size_t(y) * size_t(s.width);
     float* zp = s.depth.data() + size_t(y) * size_t(s.width);
-    for (int x = xs; x < xe; ++x) {
-        const float pz = z, pw = w, pr_ = r, pg_ = g, pb = b, pa = a, pf = fog, pu = u, pv = v;
-        z += dz, w += dw, r += dr, g += dg, b += db, a += da, fog += dfog, u += du, v += dv;
-        float pn[kPhongAttrs];
-        if constexpr (Phong)
-            for (int k = 0; k < kPhongAttrs; ++k) pn[k] = ph[k], ph[k] += dph[k];
-        if (!Nearer(pz, zp[x])) continue;
-        float cr = pr_, cg = pg_, cb = pb, ca = pa;
+    for (int x = xs; x < xe; x += 4) {
+        const int n = std::min(4, xe - x);
+        // Lane i is pixel x + i, its attributes at(k) + step(k) * (x + i - x0).
+        const F4 dx = (kLanes + float(x)) - pr.x[0];
+        auto lanes = [&](int k) { return at[k] + step[k] * dx; };
+        const F4 z = lanes(AttrZ);
+        const F4 stored = LoadLanes<F4>(zp + x, n);
+        I4 live = z < stored;                       // early depth rejection
+        if (n < 4) live &= __builtin_convertvector(kLanes, I4) < n;
+        if (!AnyLane(live)) continue;
+        F4 cr = lanes(AttrR), cg = lanes(AttrG), cb = lanes(AttrB), ca = lanes(AttrA);
         if constexpr (Phong) {
-            ColorRGB dl, sl;
-            GatherLight(s, mat, {pn[PhPX], pn[PhPY], pn[PhPZ]}, Normalize({pn[PhNX], pn[PhNY], pn[PhNZ]}), dl, sl);
-            cr = mat.emissive.r * 255 + cr * dl.r + mat.specular.r * sl.r * 255;
-            cg = mat.emissive.g * 255 + cg * dl.g + mat.specular.g * sl.g * 255;
-            cb = mat.emissive.b * 255 + cb * dl.b + mat.specular.b * sl.b * 255;
-            cr = std::min(cr, 255.0f), cg = std::min(cg, 255.0f), cb = std::min(cb, 255.0f);
+            for (int i = 0; i < n; ++i) {
+                if (!live[i]) continue;
+                float pn[kPhongAttrs];
+                for (int k = 0; k < kPhongAttrs; ++k) pn[k] = ph[k] + dph[k] * dx[i];
+                ColorRGB dl, sl;
+                GatherLight(s, mat, {pn[PhPX], pn[PhPY], pn[PhPZ]}, Normalize({pn[PhNX], pn[PhNY], pn[PhNZ]}), dl, sl);
+                cr[i] = std::min(mat.emissive.r * 255 + cr[i] * dl.r + mat.specular.r * sl.r * 255, 255.0f);
+                cg[i] = std::min(mat.emissive.g * 255 + cg[i] * dl.g + mat.specular.g * sl.g * 255, 255.0f);
+                cb[i] = std::min(mat.emissive.b * 255 + cb[i] * dl.b + mat.specular.b * sl.b * 255, 255.0f);
+            }
         }
         if constexpr (Tex != 0) {
-            float tu = pu, tv = pv;
+            F4 tu = lanes(AttrU), tv = lanes(AttrV);
             if constexpr (Persp) {
-                float iw = 1 / pw;
+                const F4 iw = 1 / lanes(AttrW);
                 tu *= iw, tv *= iw;
             }
-            uint32_t t = Tex == 1 ? FetchNearest(*ti, tu, tv) : FetchLinear(*ti, tu, tv);
-            uint32_t ta = t >> 24;
-            if (ta == 0) continue;
+            U4 t{};
+            if constexpr (Tex == 2) {
+                t = FetchLinearLanes(*ti, tu, tv, live);
+            } else {
+                for (int i = 0; i < n; ++i)
+                    if (live[i]) t[i] = FetchNearest(*ti, tu[i], tv[i]);
+            }
+            live &= (t >> 24) != 0;                 // transparent texels draw nothing
+            if (!AnyLane(live)) continue;
             const float k = 1.0f / 255;
-            cr *= float((t >> 16) & 0xFF) * k;
-            cg *= float((t >> 8) & 0xFF) * k;
-            cb *= float(t & 0xFF) * k;
-            if constexpr (Blend) ca *= float(ta) * k;
+            cr *= Channel(t, 16) * k;
+            cg *= Channel(t, 8) * k;
+            cb *= Channel(t, 0) * k;
+            if constexpr (Blend) ca *= Channel(t, 24) * k;
         }
         if (fogged) {
-            cr = fr + (cr - fr) * pf;
-            cg = fg + (cg - fg) * pf;
-            cb = fb + (cb - fb) * pf;
+            const F4 f = lanes(AttrFog);
+            cr = fr + (cr - fr) * f;
+            cg = fg + (cg - fg) * f;
+            cb = fb + (cb - fb) * f;
         }
+        const U4 old = LoadLanes<U4>(cp + x, n);
         if constexpr (Blend) {
-            cp[x] = BlendOver(cp[x], cr, cg, cb, ca);
+            StoreLanes(cp + x, BlendLanes(old, cr, cg, cb, ca), old, live, n);
         } else {
-            cp[x] = Pack(cr, cg, cb);
-            zp[x] = pz;
+            StoreLanes(cp + x, PackLanes(cr, cg, cb), old, live, n);
+            StoreLanes(zp + x, z, stored, live, n);
         }
     }
 }
@@ -232,8 +366,9 @@ void DrawLine(RasterState& s, const Prim& pr, int r0, int r1) {
 
 }  // namespace
 
-void RasterizeBand(RasterState& s, int band_index) {
+void RasterizeBand(RasterState& s, int band_index, int) {
     const Band& band = s.bands[size_t(band_index)];
+    if (s.clear.pending) ClearRows(s, band.y0, band.y1);
     for (uint32_t idx : band.prims) {
         const Prim& pr = s.prims[idx];
         const int r0 = std::max(pr.row0, band.y0), r1 = std::min(pr.row1, band.y1 - 1);

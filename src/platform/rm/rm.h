@@ -7,6 +7,7 @@
 // Colours are ARGB words (alpha in the top byte).
 // Calls return 0 (Ok) on success or a negative Result; getters return values directly.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,11 +41,17 @@ inline Vector operator*(Vector a, float s) { return {a.x * s, a.y * s, a.z * s};
 inline Vector operator*(float s, Vector a) { return a * s; }
 inline bool operator==(Vector a, Vector b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-float DotProduct(Vector a, Vector b);
-Vector CrossProduct(Vector a, Vector b);
-float Modulus(Vector v);
+// Inline: the rasterizer calls these for every vertex and many pixels.
+inline float DotProduct(Vector a, Vector b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vector CrossProduct(Vector a, Vector b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Modulus(Vector v) { return std::sqrt(DotProduct(v, v)); }
 // A zero vector stays zero instead of turning into NaNs.
-Vector Normalize(Vector v);
+inline Vector Normalize(Vector v) {
+    float m = Modulus(v);
+    return m > 0 ? v * (1.0f / m) : Vector{};
+}
 
 struct Vector4 {
     float x = 0, y = 0, z = 0, w = 1;
@@ -60,8 +67,17 @@ Matrix TranslationMatrix(Vector t);
 Matrix ScaleMatrix(float sx, float sy, float sz);
 // Turns by angle about axis (through the origin); a zero axis gives the identity.
 Matrix RotationMatrix(Vector axis, float angle);
-Vector TransformPoint(Vector p, const Matrix& m);
-Vector TransformDirection(Vector v, const Matrix& m);   // ignores the translation
+inline Vector TransformPoint(Vector p, const Matrix& m) {
+    return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+            p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+            p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}
+// Ignores the translation.
+inline Vector TransformDirection(Vector v, const Matrix& m) {
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
 
 struct Box {
     Vector min, max;
@@ -71,10 +87,10 @@ struct Box {
 using Color = uint32_t;
 Color CreateColorRGB(float r, float g, float b);               // alpha 1
 Color CreateColorRGBA(float r, float g, float b, float a);
-float GetRed(Color c);
-float GetGreen(Color c);
-float GetBlue(Color c);
-float GetAlpha(Color c);
+inline float GetRed(Color c) { return float((c >> 16) & 0xFF) / 255.0f; }
+inline float GetGreen(Color c) { return float((c >> 8) & 0xFF) / 255.0f; }
+inline float GetBlue(Color c) { return float(c & 0xFF) / 255.0f; }
+inline float GetAlpha(Color c) { return float(c >> 24) / 255.0f; }
 
 struct ColorRGB {
     float r = 0, g = 0, b = 0;
