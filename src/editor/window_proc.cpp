@@ -99,9 +99,9 @@ intptr_t MainWindowProc(ui::Window window, uint32_t kind, uintptr_t wparam, intp
     RefreshSelection();
     switch (kind) {
     case ui::MsgDestroy:
+        if (MusicPlaying) StopMusic();
         // Shut-down takes the context before it destroys the window: the loop is over.
         if (!ui::GetUserData(window)) return 0;
-        if (MusicPlaying) StopMusic();
         ui::PostQuitMessage(0);
         QuitRequested = 1;
         return 0;
