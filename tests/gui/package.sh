@@ -43,6 +43,11 @@ white_share() {  # file geometry
   convert "$1" -crop "$2" +repage -fill black +opaque white -fill white -opaque white -format '%[fx:int(100*mean)]' info:
 }
 
+# Share of pixels that are not black in a region, in percent: the scene's object.
+lit_share() {  # file geometry
+  convert "$1" -crop "$2" +repage -fill white +opaque black -format '%[fx:int(100*mean)]' info:
+}
+
 # --- full screen, ended by a key ---------------------------------------------------------
 "$OUT/demo.scr" /s >"$OUT/package.log" 2>&1 &
 PKG_PID=$!
@@ -64,10 +69,11 @@ done
 drawn=""
 for _ in $(seq 40); do
   import -window root "$OUT/full.png" || fail "no screenshot"
-  [ "$(white_share "$OUT/full.png" 1024x768+0+0)" -lt 5 ] && { drawn=1; break; }
+  [ "$(white_share "$OUT/full.png" 1024x768+0+0)" -lt 5 ] && [ "$(lit_share "$OUT/full.png" 400x400+312+184)" -gt 10 ] &&
+    { drawn=1; break; }
   sleep 0.5
 done
-[ -n "$drawn" ] || fail "the screen is not drawn over (full.png)"
+[ -n "$drawn" ] || fail "the screen is not drawn over with the scene's object in its middle (full.png)"
 xdotool key --window "$WIN" a
 for _ in $(seq 100); do kill -0 "$PKG_PID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$PKG_PID" 2>/dev/null && fail "a key press did not end the package"
