@@ -27,38 +27,16 @@ fail() {
   exit 1
 }
 
-exec 3>"$OUT/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -wr -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$OUT/display" ] && break; sleep 0.1; done
-[ -s "$OUT/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$OUT/display")"
+source "$(dirname "$0")/lib.sh"
+start_xvfb
 
 export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
 "$MRVX" "$DEMO" >"$OUT/mrvx.log" 2>&1 &
 MRVX_PID=$!
 
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^Morvalendrix$' 2>/dev/null | head -n1)
-  [ -n "$WIN" ] && break
-  kill -0 "$MRVX_PID" 2>/dev/null || fail "mrvx ended before showing its window"
-  sleep 0.1
-done
-[ -n "$WIN" ] || fail "no window"
-for _ in $(seq 50); do
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  [ "$WIDTH" = 800 ] && [ "$HEIGHT" = 600 ] && break
-  sleep 0.1
-done
-[ "$WIDTH" = 800 ] && [ "$HEIGHT" = 600 ] || fail "window is ${WIDTH}x${HEIGHT}, expected 800x600"
+find_window "$MRVX_PID"
+wait_size 800 600
 
-shot() { import -window root "$OUT/$1.png" || fail "screenshot $1 failed"; }
-# Number of pixels that differ between two screenshots inside a rectangle.
-changed() {  # shot1 shot2 w h x y
-  compare -metric AE -crop "$3x$4+$5+$6" "$OUT/$1.png" "$OUT/$2.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1
-}
 # Pixels of the red overlay text that differ between two screenshots inside a
 # rectangle (the picture behind the text changes as the camera turns).
 text_changed() {  # shot1 shot2 w h x y
@@ -69,21 +47,7 @@ text_changed() {  # shot1 shot2 w h x y
   done
   compare -metric AE "$OUT/text-$1.png" "$OUT/text-$2.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1
 }
-# Pixels that are not black in a rectangle.
-lit() {  # shot w h x y
-  convert "$OUT/$1.png" -crop "$2x$3+$4+$5" -fill white +opaque black -format '%[fx:int(mean*w*h)]' info:
-}
-# Screenshot $1 taken until the command after it succeeds (five seconds at most).
-shot_until() {
-  local name="$1"
-  shift
-  for _ in $(seq 50); do
-    shot "$name"
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+TRIES=50   # five seconds for each picture
 
 # The pinned centre: the middle of the 800 x 600 display mode.
 CX=$((X + 400))

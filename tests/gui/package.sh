@@ -28,14 +28,8 @@ echo "about the demo" >"$OUT/about.txt"
 "$TOOL" package "$OUT/proj/demo.scn" --info "$OUT/about.txt" -o "$OUT/demo.scr" 2>"$OUT/tool.log" ||
   fail "mrvx-tool package: $(cat "$OUT/tool.log")"
 
-# A white root, so whatever the package draws stands out.
-exec 3>"$OUT/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -wr -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$OUT/display" ] && break; sleep 0.1; done
-[ -s "$OUT/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$OUT/display")"
+source "$(dirname "$0")/lib.sh"
+start_xvfb
 export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data" TMPDIR="$OUT/tmp"
 
 # Share of white pixels in a region of a screenshot, in percent.
@@ -51,20 +45,8 @@ lit_share() {  # file geometry
 # --- full screen, ended by a key ---------------------------------------------------------
 "$OUT/demo.scr" /s >"$OUT/package.log" 2>&1 &
 PKG_PID=$!
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^Morvalendrix$' 2>/dev/null | head -n1)
-  [ -n "$WIN" ] && break
-  kill -0 "$PKG_PID" 2>/dev/null || fail "package ended before showing its window"
-  sleep 0.1
-done
-[ -n "$WIN" ] || fail "no window"
-for _ in $(seq 50); do
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-  [ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] && break
-  sleep 0.1
-done
-[ "$WIDTH" = 1024 ] && [ "$HEIGHT" = 768 ] || fail "window is ${WIDTH}x${HEIGHT}, not the full screen"
+find_window "$PKG_PID"
+wait_size 1024 768   # the full screen
 # Bounded poll: a busy machine may take a while for the first picture.
 drawn=""
 for _ in $(seq 40); do

@@ -26,64 +26,21 @@ fail() {
   exit 1
 }
 
-# A white root, so the window's area stands out in a screenshot.
-exec 3>"$OUT/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -wr -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$OUT/display" ] && break; sleep 0.1; done
-[ -s "$OUT/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$OUT/display")"
+source "$(dirname "$0")/lib.sh"
+start_xvfb
 
 export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
 "$MRVX" >"$OUT/mrvx.log" 2>&1 &
 MRVX_PID=$!
 
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name '^Morvalendrix$' 2>/dev/null | head -n1)
-  [ -n "$WIN" ] && break
-  kill -0 "$MRVX_PID" 2>/dev/null || fail "mrvx ended before showing its window"
-  sleep 0.1
-done
-[ -n "$WIN" ] || fail "no window"
+find_window "$MRVX_PID"
 
-geometry() {  # sets X Y WIDTH HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$WIN")"
-}
-# Waits until the window has the given size.
-wait_size() {
-  for _ in $(seq 50); do
-    geometry
-    [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "window is ${WIDTH}x${HEIGHT}, expected $1x$2"
-}
-shot() {
-  import -window root "$OUT/$1.png" || fail "screenshot $1 failed"
-}
-# Takes screenshot $1 until the command after it succeeds (at most $TRIES times).
-shot_until() {
-  local name="$1"
-  shift
-  for _ in $(seq "${TRIES:-100}"); do
-    shot "$name"
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 pixel() {  # colour of one pixel of a screenshot
   convert "$OUT/$1.png" -format "%[pixel:p{$2,$3}]" info:
 }
 # Size of what differs from the white root.
 drawn_size() {
   convert "$OUT/$1.png" -trim -format '%w %h' info: 2>/dev/null
-}
-# Number of pixels that differ between two screenshots inside a rectangle.
-changed() {  # shot1 shot2 w h x y
-  compare -metric AE -crop "$3x$4+$5+$6" "$OUT/$1.png" "$OUT/$2.png" null: 2>&1 | cut -d' ' -f1
 }
 click() {
   xdotool mousemove --sync "$1" "$2" click 1
@@ -173,9 +130,6 @@ opened() {  # shot1 shot2 w h x y: more than 1000 pixels changed there
 
 # Lights (fifth label) > Point (third entry) puts a light 10 units before the camera: its
 # white marker shows in the middle of the picture. First wait for the grid below the horizon.
-lit() {  # shot w h x y: number of pixels that are not black there
-  convert "$OUT/$1.png" -crop "$2x$3+$4+$5" -fill white +opaque black -format '%[fx:int(mean*w*h)]' info:
-}
 grid_drawn() { [ "$(lit before_light 600 200 $((X + 100)) $((Y + 380)))" -gt 2000 ]; }
 shot_until before_light grid_drawn || fail "the grid was not drawn"
 read -r LIGHTS_LEFT LIGHTS_X < <(bar_label before_light 800 5) || exit 1
