@@ -50,6 +50,9 @@ extern VideoTextureSlot VideoTextures[VIDEO_SLOTS];
 // the wall clock's (batch renders, tests) puts its own in.
 extern float (*VideoClock)();
 float RealVideoClock();
+// Set by batch renders: each clip update waits until its frame is decoded, so every frame
+// shows the clip frame its clock time names however fast the machine renders.
+extern bool WaitForEachVideoFrame;
 // Video slot (0..9) showing the clip, -2 when the file is no AVI clip, -1 on failure.
 int OpenVideoTexture(const std::string& path, int object_slot);
 // Copies the clip's current frame into its surface: 0, or VIDEO_NO_FRAME.

@@ -18,6 +18,7 @@ float RealVideoClock() {
     return float(sys::Milliseconds() - base) / 1000.0f;
 }
 float (*VideoClock)() = RealVideoClock;
+bool WaitForEachVideoFrame = false;
 
 static bool IsAvi(const std::string& path) { return strcasecmp(sys::SplitPath(path).ext.c_str(), ".avi") == 0; }
 
@@ -96,6 +97,7 @@ int UpdateVideoFrame(int i) {
         if (frame >= v.Info.length) frame = v.Info.length - 1;
     }
     av::WantFrame(v.Stream, frame);
+    if (WaitForEachVideoFrame) av::WaitForWantedFrame(v.Stream);
 
     uint8_t* bits = nullptr;
     int pitch = 0;

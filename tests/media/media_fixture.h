@@ -81,6 +81,7 @@ protected:
         ResetScene();   // empties the texture names, which lets every clip go
         for (const VideoTextureSlot& v : VideoTextures) EXPECT_EQ(v.InUse, 0);
         VideoClock = RealVideoClock;
+        WaitForEachVideoFrame = false;
         dd::SetDisplayMode(640, 480, 32);
         ObjectsTest::TearDown();
     }

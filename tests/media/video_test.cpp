@@ -68,6 +68,28 @@ TEST_F(VideoTest, ClipPlaysAtItsOwnRateAndLoops) {
     EXPECT_EQ(VideoTextures[v].Texture->At(0, 0) & 0xFFFFFF, uint32_t(50 << 16 | 75 << 8));
 }
 
+// A batch render (a movie) waits in each update, so one update per frame shows exactly the
+// frame its clock names, forward and across a seek, whatever the decoder's pace.
+TEST_F(VideoTest, BatchRenderShowsTheClockFrameAtEveryUpdate) {
+    const int s = TexturedCube(NumberedClip());
+    ASSERT_EQ(ApplyObjectTexture(), 1);
+    const int v = SlotOf(s);
+    ASSERT_GE(v, 0);
+    WaitForEachVideoFrame = true;
+    const struct {
+        float now;
+        int frame;
+    } steps[] = {{100.0f, 0}, {100.04f + 1e-3f, 1}, {100.08f + 1e-3f, 2}, {102.0f, 50}, {103.96f + 1e-3f, 99}};
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.now);
+        FakeNow = st.now;
+        EXPECT_EQ(UpdateVideoFrame(v), 0);
+        EXPECT_EQ(VideoTextures[v].ShownFrame, st.frame);
+        const uint32_t want = 0xFF000000u | uint32_t(st.frame * 2 % 256) << 16 | uint32_t(st.frame * 3 % 256) << 8;
+        EXPECT_EQ(Pixel32(*VideoTextures[v].Surface, 5, 0), want);
+    }
+}
+
 TEST_F(VideoTest, ClipsAreSharedByBaseNameWhateverTheCase) {
     const std::string clip = NumberedClip();
     std::filesystem::create_directories(dir + "a");

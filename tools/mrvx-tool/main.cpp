@@ -15,6 +15,9 @@ static const ToolCommand Commands[] = {
     {"render", "render FILE.x|FILE.bmp|SCENE.scn --mode WxHxD [--key K] -o OUT.png\n"
                "                     a picture of a file; of a scene at key K (0 the first)",
      ToolRender},
+    {"movie", "movie SCENE.scn --mode WxHxD --seconds N [--fps F] -o OUT.mp4\n"
+              "                     the scene played from its first key, as a movie (30 fps unless F)",
+     ToolMovie},
     {"resave", "resave IN.scn OUT.scn  load a scene and save it again", ToolResave},
     {"xinfo", "xinfo FILE.x        what the X reader makes of a file, as JSON", ToolXInfo},
     {"package", "package (PROJECT.MVPRJ | SCENE.scn ...) --info FILE -o OUT   builds a package", ToolPackage},

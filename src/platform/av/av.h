@@ -39,6 +39,24 @@ int CopyFrame(Clip* clip, uint8_t* dst, int pitch, bool bottom_up);
 // end or an error). For callers whose time is not the wall clock's (tests, batch renders).
 void WaitForWantedFrame(Clip* clip);
 
+// ---- movies ------------------------------------------------------------------------------------
+// Frames encoded into a movie file: H.264 (libx264) when this FFmpeg has that encoder,
+// else MPEG-4 part 2; both in 4:2:0, which every player takes.
+struct Movie;
+// The codec a movie would be written with, as a short name ("h264" or "mpeg4").
+std::string MovieCodecName();
+// Starts a movie of width x height (both even) at fps frames per second, written to path.
+// The container follows container_name's extension (path may be a temporary name).
+// Null with a reason in error.
+Movie* OpenMovie(const std::string& path, const std::string& container_name, int width, int height, int fps,
+                 Pixels format, std::string& error);
+// Encodes the next frame from rows of pitch bytes, top row first, in the opened format.
+bool AddMovieFrame(Movie* movie, const uint8_t* bits, int pitch, std::string& error);
+// Drains the encoder, closes the file and frees the movie; false when any of it failed.
+bool FinishMovie(Movie* movie, std::string& error);
+// Frees the movie without finishing the file (which the caller then removes).
+void AbandonMovie(Movie* movie);
+
 // ---- the MIDI sequencer ----------------------------------------------------------------------
 // Standard MIDI files through FluidSynth, driven by the multimedia command strings the
 // music code sends: "close all", "open <path> type sequencer alias <name>",
