@@ -1,0 +1,260 @@
+// The outside converters as the program meets them: modul1 turns JPEG pictures into
+// BMP files, conv3ds turns 3DS models into X files, and the "CONVERT" dialog runs it.
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+#include "media/media.h"
+#include "persist/persist_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using persist_test::Bytes;
+using persist_test::WriteBytes;
+
+const std::string kCorpus = std::string(MRVX_SOURCE_DIR) + "/../shared/corpus/3ds";
+const std::string kBin = std::string(MRVX_BINARY_DIR) + "/";
+
+struct RunResult {
+    int code = -1;
+    std::string output;   // stdout and stderr
+};
+RunResult Shell(const std::string& command) {
+    RunResult r;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+std::vector<std::string> Corpus3ds() {
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(kCorpus)) {
+        std::string ext = e.path().extension().string();
+        for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".3ds") files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Faces (polygons of three or more corners) Assimp finds, counted per node that shows a mesh.
+size_t AssimpFaces(const aiScene& scene, const aiNode& node) {
+    size_t n = 0;
+    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+        const aiMesh& m = *scene.mMeshes[node.mMeshes[i]];
+        for (unsigned f = 0; f < m.mNumFaces; ++f) n += m.mFaces[f].mNumIndices >= 3;
+    }
+    for (unsigned i = 0; i < node.mNumChildren; ++i) n += AssimpFaces(scene, *node.mChildren[i]);
+    return n;
+}
+
+// A picture with smooth ramps and a hard edge, so the JPEG has both kinds of blocks.
+std::vector<uint8_t> TestPicture(int w, int h) {
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+            p[0] = uint8_t(x * 255 / (w - 1));
+            p[1] = uint8_t(y * 255 / (h - 1));
+            p[2] = x > w / 2 ? 220 : 30;
+        }
+    return rgb;
+}
+
+class ConvertTest : public persist_test::EditorSceneTest {
+protected:
+    std::string MakeJpeg(const std::string& path, int w, int h) {
+        const std::vector<uint8_t> rgb = TestPicture(w, h);
+        EXPECT_TRUE(stbi_write_jpg(path.c_str(), w, h, 3, rgb.data(), 90));
+        return path;
+    }
+    // The BMP's pixels equal the JPEG's as stb_image decodes it.
+    void ExpectSamePixels(const std::string& jpeg, const std::string& bmp) {
+        int w = 0, h = 0, n = 0;
+        uint8_t* rgb = stbi_load(jpeg.c_str(), &w, &h, &n, 3);
+        ASSERT_NE(rgb, nullptr);
+        dd::Picture picture;
+        std::string error;
+        ASSERT_TRUE(dd::ReadBmp(bmp, picture, error)) << error;
+        EXPECT_EQ(picture.source_bits, 24);
+        ASSERT_EQ(picture.width, w);
+        ASSERT_EQ(picture.height, h);
+        int different = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
+                different += picture.At(x, y) != (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+            }
+        stbi_image_free(rgb);
+        EXPECT_EQ(different, 0) << bmp;
+    }
+    ui::Window OpenConvert() {
+        ui::Window d = ui::CreateDialog("CONVERT", window, ConvertProc);
+        EXPECT_NE(d, 0u);
+        return d;
+    }
+    std::string Status(ui::Window d) { return ui::GetDlgItemText(d, IDC_CONVERT_STATUS); }
+    // The slot holding an object loaded from path, or -1.
+    static int SlotOf(const std::string& path) {
+        for (int i = 0; i < SLOT_ROWS; ++i)
+            if (path == ObjectFileName[i]) return i;
+        return -1;
+    }
+};
+
+TEST_F(ConvertTest, Modul1WritesTheJpegsPixelsAs24BitBmp) {
+    // An odd width, so every BMP row carries padding.
+    const std::string jpeg = MakeJpeg(dir + "photo.jpg", 37, 23);
+    const RunResult r = Shell(Quote(kBin + "modul1") + " -bmp -fast -outfile " + Quote(dir + "photo.bmp") + " " + Quote(jpeg));
+    ASSERT_EQ(r.code, 0) << r.output;
+    ExpectSamePixels(jpeg, dir + "photo.bmp");
+
+    // The program's own call puts the result into its private temporary directory.
+    std::string out;
+    ASSERT_EQ(ConvertJpegToBmp(jpeg, out), 1);
+    EXPECT_EQ(out, TempPath("tmp.bmp"));
+    ExpectSamePixels(jpeg, out);
+
+    // "*.jpg" converts every JPEG of the working directory beside itself.
+    fs::create_directories(dir + "many");
+    MakeJpeg(dir + "many/a.jpg", 8, 8);
+    MakeJpeg(dir + "many/B.JPG", 16, 9);
+    const RunResult all = Shell("cd " + Quote(dir + "many") + " && " + Quote(kBin + "modul1") + " -bmp -fast '*.jpg'");
+    ASSERT_EQ(all.code, 0) << all.output;
+    ExpectSamePixels(dir + "many/a.jpg", dir + "many/a.bmp");
+    ExpectSamePixels(dir + "many/B.JPG", dir + "many/B.bmp");
+}
+
+TEST_F(ConvertTest, Modul1RefusesADamagedJpegAndKeepsTheOldOutput) {
+    std::vector<uint8_t> jpeg = Bytes(MakeJpeg(dir + "good.jpg", 32, 32));
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"cut after its header", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 20)},
+        {"no picture at all", std::vector<uint8_t>(300, 0x5A)},
+        {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir + "bad.jpg", c.bytes);
+        Write(dir + "old.bmp", "old picture");
+        const RunResult r = Shell(Quote(kBin + "modul1") + " -bmp -fast -outfile " + Quote(dir + "old.bmp") + " " + Quote(dir + "bad.jpg"));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.output.find("bad.jpg"), std::string::npos) << r.output;
+        EXPECT_EQ(Bytes(dir + "old.bmp").size(), 11u);
+    }
+}
+
+TEST_F(ConvertTest, Conv3dsTurnsEveryCorpusModelIntoAnXFileWithAssimpsFaceCount) {
+    const std::vector<std::string> models = Corpus3ds();
+    ASSERT_GE(models.size(), 5u);
+    int slot = 1;
+    for (const std::string& model : models) {
+        SCOPED_TRACE(model);
+        const std::string x = dir + fs::path(model).stem().string() + ".x";
+        const RunResult r = Shell(Quote(kBin + "conv3ds") + " -m -o" + Quote(x) + " " + Quote(model));
+        ASSERT_EQ(r.code, 0) << r.output;
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(model, aiProcess_ConvertToLeftHanded);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        PlaceObject(slot, x, {0, 0, 0});
+        EXPECT_EQ(GetMeshBuilder(ObjectFrame[slot].get())->GetFaceCount(), AssimpFaces(*scene, *scene->mRootNode));
+        ++slot;
+    }
+}
+
+TEST_F(ConvertTest, Conv3dsRefusesADamagedModelWithExitCode1) {
+    const std::vector<uint8_t> good = Bytes(kCorpus + "/test1.3ds");
+    ASSERT_GT(good.size(), 100u);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"cut in its first chunk", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
+        {"not a model", std::vector<uint8_t>(500, 0x33)},
+        {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir + "bad.3ds", c.bytes);
+        Write(dir + "bad.x", "old");
+        const RunResult r = Shell(Quote(kBin + "conv3ds") + " -m -o" + Quote(dir + "bad.x") + " " + Quote(dir + "bad.3ds"));
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.output.find("not a readable 3DS model"), std::string::npos) << r.output;
+        EXPECT_EQ(Bytes(dir + "bad.x").size(), 3u) << "a failed run keeps what was there";
+    }
+    const RunResult none = Shell(Quote(kBin + "conv3ds") + " -m -o" + Quote(dir + "none.x") + " " + Quote(dir + "none.3ds"));
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.output.find("no such file"), std::string::npos);
+}
+
+TEST_F(ConvertTest, DialogConvertsBesideTheInputAndLoadsOnlyWhenAsked) {
+    fs::copy_file(kCorpus + "/test1.3ds", dir + "ship.3ds");
+    // Written only first, then loaded: the scene holds no object until then.
+    for (bool load : {false, true}) {
+        SCOPED_TRACE(load ? "Load To Editor" : "only written");
+        fs::remove(dir + "ship.x");
+        ui::Window d = OpenConvert();
+        EXPECT_TRUE(ui::IsDlgButtonChecked(d, IDC_CONVERT_LOAD));
+        ui::SetDlgItemText(d, IDC_CONVERT_INPUT, dir + "ship.3ds");
+        if (!load) ui::ClickControl(ui::GetDlgItem(d, IDC_CONVERT_LOAD));
+        ui::ClickControl(ui::GetDlgItem(d, ui::IdOk));
+        EXPECT_TRUE(fs::exists(dir + "ship.x"));
+        EXPECT_EQ(ui::GetDlgItemText(d, IDC_CONVERT_OUTPUT), dir + "ship.x");
+        EXPECT_EQ(Status(d), load ? "All OK" : "");
+        const int slot = SlotOf(dir + "ship.x");
+        EXPECT_EQ(slot >= 0, load);
+        if (slot >= 0) {
+            Assimp::Importer importer;
+            const aiScene* scene = importer.ReadFile(dir + "ship.3ds", aiProcess_ConvertToLeftHanded);
+            ASSERT_NE(scene, nullptr);
+            EXPECT_EQ(GetMeshBuilder(ObjectFrame[slot].get())->GetFaceCount(), AssimpFaces(*scene, *scene->mRootNode));
+        }
+        ui::DestroyWindow(d);
+    }
+    EXPECT_TRUE(headless::MessageTexts().empty());
+}
+
+TEST_F(ConvertTest, DialogDeletesAnOldOutputAndSaysWhatWentWrong) {
+    WriteBytes(dir + "ship.3ds", std::vector<uint8_t>(200, 0x11));   // damaged
+    Write(dir + "ship.x", persist_test::CubeX(1, 0, 0));                            // from an earlier run
+    ui::Window d = OpenConvert();
+    ui::SetDlgItemText(d, IDC_CONVERT_INPUT, dir + "ship.3ds");
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    ui::ClickControl(ui::GetDlgItem(d, ui::IdOk));
+    EXPECT_FALSE(fs::exists(dir + "ship.x")) << "the old file is never taken for the result";
+    EXPECT_EQ(SlotOf(dir + "ship.x"), -1);
+    EXPECT_EQ(Status(d), "");
+
+    // A missing input starts nothing; a missing converter is named.
+    Write(dir + "keep.x", "keep");
+    ui::SetDlgItemText(d, IDC_CONVERT_INPUT, dir + "none.3ds");
+    ui::SetDlgItemText(d, IDC_CONVERT_OUTPUT, dir + "keep.x");
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    ui::ClickControl(ui::GetDlgItem(d, ui::IdOk));
+    EXPECT_TRUE(fs::exists(dir + "keep.x"));
+    fs::copy_file(kCorpus + "/test1.3ds", dir + "real.3ds");
+    ProgramDir = (root / "bin").string() + "/";
+    ui::SetDlgItemText(d, IDC_CONVERT_INPUT, dir + "real.3ds");
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    ui::ClickControl(ui::GetDlgItem(d, ui::IdOk));
+    EXPECT_EQ(headless::MessageTexts(),
+              (std::vector<std::string>{"The converter could not convert '" + dir + "ship.3ds'.\r\n",
+                                        "Can not find input file!\r\n",
+                                        "Can not find converter module! " + ProgramDir + "conv3ds\r\n"}));
+    ui::DestroyWindow(d);
+}
+
+}  // namespace
