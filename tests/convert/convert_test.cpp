@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include "media/media.h"
 #include "persist/persist_fixture.h"
+#include "render/render_fixture.h"
 
 namespace {
 
@@ -225,6 +226,40 @@ TEST_F(ConvertTest, DialogConvertsBesideTheInputAndLoadsOnlyWhenAsked) {
         ui::DestroyWindow(d);
     }
     EXPECT_TRUE(headless::MessageTexts().empty());
+}
+
+TEST_F(ConvertTest, DialogLoadsTheConvertedModelIntoTheScene) {
+    fs::copy_file(kCorpus + "/test1.3ds", dir + "ship.3ds");
+    headless::QueueSetText("CONVERT", IDC_CONVERT_INPUT, dir + "ship.3ds");
+    headless::QueuePress("CONVERT", ui::IdOk);
+    headless::QueuePress("CONVERT", ui::IdCancel);
+    Post(40043);
+    EXPECT_EQ(LastDialog().name, "CONVERT");
+    ASSERT_GE(SlotOf(dir + "ship.x"), 0);
+    EXPECT_EQ(headless::MessageTexts().size(), 0u);
+
+    // The model stands at the origin; a camera in front of it and above takes it whole,
+    // without the editor's grid.
+    const int slot = SlotOf(dir + "ship.x");
+    const rm::Vector size = GetObjectSize(ObjectFrame[slot].get());
+    const float r = std::max({size.x, size.y, size.z});
+    ASSERT_GT(r, 0);
+    Context()->scene->DeleteChild(GridFrame.get());
+    Context()->scene->DeleteChild(AxisFrame.get());
+    Context()->camera->SetPosition(Context()->scene.get(), 0, r, -2 * r);
+    Context()->camera->SetOrientation(Context()->scene.get(), 0, -1, 2, 0, 2, 1);
+    rm::Ref<rm::Frame> sun = rm::CreateFrame(Context()->scene.get());
+    sun->SetOrientation(Context()->scene.get(), 0.5f, -0.5f, 1, 0, 1, 0);
+    sun->AddLight(rm::CreateLightRGB(rm::LightType::Directional, 0.8f, 0.8f, 0.8f).get());
+    dd::SurfaceRef surface;
+    rm::Ref<rm::Device> device;
+    rm::Ref<rm::Viewport> viewport;
+    ASSERT_NO_FATAL_FAILURE(render_test::CreateGoldenTarget(Context()->camera.get(), surface, device, viewport));
+    Context()->scene->SetSceneBackground(0xFF203040);
+    ASSERT_EQ(viewport->Clear(rm::ClearTarget | rm::ClearZBuffer), rm::Ok);
+    ASSERT_EQ(viewport->Render(Context()->scene.get()), rm::Ok);
+    ASSERT_EQ(device->Update(), rm::Ok);
+    render_test::ExpectGolden(*surface, "imported_3ds", "convert", {0x203040, 300});
 }
 
 TEST_F(ConvertTest, DialogDeletesAnOldOutputAndSaysWhatWentWrong) {
