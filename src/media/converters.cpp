@@ -35,7 +35,7 @@ bool RunConverter(const std::vector<std::string>& argv) {
     if (!sys::WaitProcess(pid, ConverterWaitLimitMs)) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        ShowMessage(0, "The converter did not finish within %u seconds and was stopped.", ConverterWaitLimitMs / 1000);
+        ShowMessage(0, "The converter did not finish in time (%u s) and was stopped.", ConverterWaitLimitMs / 1000);
         return false;
     }
     return true;

@@ -75,6 +75,10 @@ std::vector<uint8_t> TestPicture(int w, int h) {
 
 class ConvertTest : public persist_test::EditorSceneTest {
 protected:
+    void SetUp() override {
+        EditorSceneTest::SetUp();
+        ConverterWaitLimitMs = CONVERTER_WAIT_LIMIT_MS;
+    }
     std::string MakeJpeg(const std::string& path, int w, int h) {
         const std::vector<uint8_t> rgb = TestPicture(w, h);
         EXPECT_TRUE(stbi_write_jpg(path.c_str(), w, h, 3, rgb.data(), 90));
@@ -290,6 +294,32 @@ TEST_F(ConvertTest, DialogDeletesAnOldOutputAndSaysWhatWentWrong) {
                                         "Can not find input file!\r\n",
                                         "Can not find converter module! " + ProgramDir + "conv3ds\r\n"}));
     ui::DestroyWindow(d);
+}
+
+TEST_F(ConvertTest, AConverterThatNeverEndsIsStoppedWithAMessage) {
+    // A stand-in converter that hangs without writing anything.
+    const std::string bin = (root / "bin").string() + "/";
+    for (const char* name : {"conv3ds", "modul1"}) {
+        Write(bin + name, "#!/bin/sh\nexec sleep 30\n");
+        fs::permissions(bin + name, fs::perms::owner_all);
+    }
+    ProgramDir = bin;
+    ConverterWaitLimitMs = 1000;
+    fs::copy_file(kCorpus + "/test1.3ds", dir + "ship.3ds");
+    ui::Window d = OpenConvert();
+    ui::SetDlgItemText(d, IDC_CONVERT_INPUT, dir + "ship.3ds");
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    ui::ClickControl(ui::GetDlgItem(d, ui::IdOk));
+    EXPECT_EQ(Status(d), "");
+    EXPECT_FALSE(fs::exists(dir + "ship.x"));
+    ui::DestroyWindow(d);
+
+    std::string out = "unchanged";
+    headless::QueuePress("MESSAGE", ui::IdOk);
+    EXPECT_EQ(ConvertJpegToBmp(MakeJpeg(dir + "a.jpg", 8, 8), out), 0);
+    EXPECT_EQ(out, "unchanged");
+    const std::string stopped = "The converter did not finish in time (1 s) and was stopped.\r\n";
+    EXPECT_EQ(headless::MessageTexts(), (std::vector<std::string>{stopped, stopped}));
 }
 
 }  // namespace
