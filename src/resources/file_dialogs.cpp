@@ -13,7 +13,7 @@ void RegisterFileDialogs() {
             {ControlKind::Static, IDC_FILES_TITLE, "List of used files by current scene", 6, 4, 201, 10, 0},
             {ControlKind::Static, -1, "Objects", 6, 18, 201, 8, 0},
             {ControlKind::ListBox, IDC_FILES_OBJECTS, "", 6, 27, 201, 44, ui::StyleSorted},
-            {ControlKind::Static, -1, "Textures & plugins", 6, 74, 201, 8, 0},
+            {ControlKind::Static, -1, "Textures && plugins", 6, 74, 201, 8, 0},
             {ControlKind::ListBox, IDC_FILES_TEXTURES, "", 6, 83, 201, 44, ui::StyleSorted},
             {ControlKind::Static, -1, "Textures used by objects", 6, 130, 201, 8, 0},
             {ControlKind::ListBox, IDC_FILES_OBJECT_TEXTURES, "", 6, 139, 201, 44, ui::StyleSorted},
