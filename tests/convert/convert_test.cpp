@@ -232,6 +232,25 @@ TEST_F(ConvertTest, DialogConvertsBesideTheInputAndLoadsOnlyWhenAsked) {
     EXPECT_TRUE(headless::MessageTexts().empty());
 }
 
+TEST_F(ConvertTest, BrowseFillsBothFieldsAndStartsFromTheLastChoice) {
+    fs::copy_file(kCorpus + "/test1.3ds", dir + "Ship.3DS");
+    ui::Window d = OpenConvert();
+    headless::QueueFile(dir + "Ship.3DS");
+    ui::ClickControl(ui::GetDlgItem(d, IDC_CONVERT_BROWSE));
+    EXPECT_EQ(ui::GetDlgItemText(d, IDC_CONVERT_INPUT), dir + "Ship.3DS");
+    EXPECT_EQ(ui::GetDlgItemText(d, IDC_CONVERT_OUTPUT), dir + "Ship.x");
+    const headless::FileChooserRecord first = LastFileChooser();
+    EXPECT_EQ(first.request.title, "Select 3DS file to convert");
+    ASSERT_EQ(first.request.filters.size(), 1u);
+    EXPECT_EQ(first.request.filters[0].patterns, "*.3ds");
+    // A cancelled chooser changes nothing; the next one starts where the last choice was.
+    headless::QueueCancelFile();
+    ui::ClickControl(ui::GetDlgItem(d, IDC_CONVERT_BROWSE));
+    EXPECT_EQ(ui::GetDlgItemText(d, IDC_CONVERT_INPUT), dir + "Ship.3DS");
+    EXPECT_EQ(LastFileChooser().request.start_dir, dir);
+    ui::DestroyWindow(d);
+}
+
 TEST_F(ConvertTest, DialogLoadsTheConvertedModelIntoTheScene) {
     fs::copy_file(kCorpus + "/test1.3ds", dir + "ship.3ds");
     headless::QueueSetText("CONVERT", IDC_CONVERT_INPUT, dir + "ship.3ds");
