@@ -7,8 +7,10 @@
 #include <stb/stb_image_write.h>
 
 #include <cstdio>
+#include <set>
 #include <sys/wait.h>
 #include "media/media.h"
+#include "platform/rm/xfile.h"
 #include "persist/persist_fixture.h"
 #include "render/render_fixture.h"
 
@@ -58,6 +60,33 @@ size_t AssimpFaces(const aiScene& scene, const aiNode& node) {
     }
     for (unsigned i = 0; i < node.mNumChildren; ++i) n += AssimpFaces(scene, *node.mChildren[i]);
     return n;
+}
+
+// Diffuse texture names of the materials the shown meshes use, and the meshes' colours
+// in node order.
+void AssimpMaterials(const aiScene& scene, const aiNode& node, std::set<std::string>& textures,
+                     std::vector<uint32_t>& colors) {
+    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+        const aiMesh& m = *scene.mMeshes[node.mMeshes[i]];
+        const aiMaterial& mat = *scene.mMaterials[m.mMaterialIndex];
+        aiString t;
+        if (mat.GetTexture(aiTextureType_DIFFUSE, 0, &t) == AI_SUCCESS && t.length) textures.insert(t.C_Str());
+        aiColor4D c(1, 1, 1, 1);
+        mat.Get(AI_MATKEY_COLOR_DIFFUSE, c);
+        colors.push_back(uint32_t(c.r * 255 + 0.5f) << 16 | uint32_t(c.g * 255 + 0.5f) << 8 | uint32_t(c.b * 255 + 0.5f));
+    }
+    for (unsigned i = 0; i < node.mNumChildren; ++i) AssimpMaterials(scene, *node.mChildren[i], textures, colors);
+}
+void XMaterials(const rm::x::Document& doc, const rm::x::Frame& frame, std::set<std::string>& textures,
+                std::vector<uint32_t>& colors) {
+    for (const rm::x::Mesh& m : frame.meshes)
+        for (uint32_t index : m.materials) {
+            const rm::x::Material& mat = doc.materials[index];
+            textures.insert(mat.textures.begin(), mat.textures.end());
+            colors.push_back(uint32_t(mat.face.r * 255 + 0.5f) << 16 | uint32_t(mat.face.g * 255 + 0.5f) << 8 |
+                             uint32_t(mat.face.b * 255 + 0.5f));
+        }
+    for (const rm::x::Frame& child : frame.children) XMaterials(doc, child, textures, colors);
 }
 
 // A picture with smooth ramps and a hard edge, so the JPEG has both kinds of blocks.
@@ -174,6 +203,16 @@ TEST_F(ConvertTest, Conv3dsTurnsEveryCorpusModelIntoAnXFileWithAssimpsFaceCount)
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(model, aiProcess_ConvertToLeftHanded);
         ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        // Every mesh keeps its material's colour and texture name, in Assimp's order.
+        std::set<std::string> want_textures, got_textures;
+        std::vector<uint32_t> want_colors, got_colors;
+        AssimpMaterials(*scene, *scene->mRootNode, want_textures, want_colors);
+        rm::x::Document doc;
+        std::string error;
+        ASSERT_TRUE(rm::x::ReadFile(x, doc, error)) << error;
+        XMaterials(doc, doc.root, got_textures, got_colors);
+        EXPECT_EQ(got_textures, want_textures);
+        EXPECT_EQ(got_colors, want_colors);
         PlaceObject(slot, x, {0, 0, 0});
         EXPECT_EQ(GetMeshBuilder(ObjectFrame[slot].get())->GetFaceCount(), AssimpFaces(*scene, *scene->mRootNode));
         ++slot;
