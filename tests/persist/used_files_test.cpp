@@ -29,7 +29,16 @@ protected:
         SceneFilePath = dir + "show.scn";
         ProgramDir = (root / "bin").string() + "/";
         PackageMode = 0;
+        // Bare names (plug-ins) are looked for in the working directory first: one
+        // holding nothing of the test's, whatever directory the test runs from.
+        cwd = fs::current_path();
+        fs::current_path(root);
     }
+    void TearDown() override {
+        fs::current_path(cwd);
+        AppTest::TearDown();
+    }
+    fs::path cwd;
     static void Set(char* field, const std::string& value) { std::strcpy(field, value.c_str()); }
     // An X file naming the given bitmaps, as a text X file names them.
     std::string XFile(const std::string& path, const std::vector<std::string>& bitmaps) {
