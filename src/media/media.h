@@ -101,3 +101,10 @@ void RenderPlugins();
 // ---- outside converters ----------------------------------------------------------------------
 // Import 3DS (command 40043); 1 when handled.
 int ConverterCommand(ui::Window window, uint32_t command);
+intptr_t ConvertProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+// How long the program waits for a converter before it stops it with a message.
+constexpr uint32_t CONVERTER_WAIT_LIMIT_MS = 120000;
+extern uint32_t ConverterWaitLimitMs;
+// Converts one JPEG file into "tmp.bmp" in the private temporary directory; 1 with its
+// path in out, 0 after a message.
+int ConvertJpegToBmp(const std::string& jpeg, std::string& out);

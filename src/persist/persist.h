@@ -197,3 +197,9 @@ int ProjectCommand(ui::Window window, uint32_t command);
 // ---- used-file list ------------------------------------------------------------------------------------
 // View list of used files by scene (command 40112); 1 when handled.
 int UsedFilesCommand(ui::Window window, uint32_t command);
+// "FILELIST": fills its three lists on opening, copies every listed file on "Copy".
+intptr_t UsedFilesProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+// Rows of each list that "Copy" takes, in list order.
+constexpr int COPY_OBJECT_ROWS = 100;
+constexpr int COPY_TEXTURE_ROWS = 120;
+constexpr int OBJECT_TEXTURE_ROWS = 1000;

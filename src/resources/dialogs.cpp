@@ -39,6 +39,7 @@ void RegisterObjectDialogs();   // resources/object_dialogs.cpp
 void RegisterLightDialogs();    // resources/light_dialogs.cpp
 void RegisterAnimDialogs();     // resources/anim_dialogs.cpp
 void RegisterSaverDialogs();    // resources/saver_dialogs.cpp
+void RegisterFileDialogs();     // resources/file_dialogs.cpp
 
 void RegisterResources() {
     RegisterObjectDialogs();
@@ -46,6 +47,7 @@ void RegisterResources() {
     RegisterAnimDialogs();
     RegisterMessageDialogs();
     RegisterSaverDialogs();
+    RegisterFileDialogs();
     RegisterAboutBox();
     RegisterMenus();
 }

@@ -40,12 +40,12 @@ protected:
 struct Command {
     const char* name;
     uint32_t number;
-    const char* opens = nullptr;   // the dialog a built command answers with, closed by OK
+    const char* opens = nullptr;   // the dialog a built command answers with
+    int close = ui::IdOk;          // the button that closes it
 };
 
 TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
     const Command cases[] = {
-        {"Import 3DS", 40043},         {"Used files", 40112},
         {"Find next light", 40106},    {"Bounding Boxes", 105},    {"Scene Setup", 40019},
         {"Movie Properties", 40063},   {"Transform bar", 40060},
     };
@@ -79,7 +79,8 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
         {"Object Properties", 40021, "MESSAGE"}, {"Clone", 101, "MESSAGE"}, {"Load Object", 40045},
         {"Set Object Quality", 1219}, {"Grid On/Off", 40074}, {"Delete", 103, "MESSAGE"}, {"Add New Key", 40009},
         {"Play Once", 40068}, {"Next", 40011}, {"Copy Current Key To", 1097}, {"Fog Interpolation", 40136, "FOG"},
-        {"Scene Manager", 40128, "SCMNG"},
+        {"Scene Manager", 40128, "SCMNG"}, {"Used files", 40112, "FILELIST"},
+        {"Import 3DS", 40043, "CONVERT", ui::IdCancel},
         {"Undo", 40080}, {"Lights On", 200}, {"Flat", 204}, {"Wireframe", 202}, {"Front", 40088},
         {"Main Camera", 40085}, {"Align To Scene", 40111}, {"Full Screen", 40069}, {"Full Screen back", 40069},
         {"New Scene", 40057}, {"Load Scene", 40003}, {"Save Scene", 40004},
@@ -89,7 +90,7 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
         SceneModified = 0;   // no save question before New Scene and Load Scene
         // Load Object and the scene loads and saves ask for a file.
         if (c.number == 40045 || c.number == 40003 || c.number == 40004) headless::QueueCancelFile();
-        if (c.opens) headless::QueuePress(c.opens, ui::IdOk);
+        if (c.opens) headless::QueuePress(c.opens, c.close);
         Post(c.number);
         for (const std::string& text : headless::MessageTexts()) EXPECT_NE(text, kNotAvailable) << c.name;
         EXPECT_EQ(headless::PendingActions(), 0u) << c.name;

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# Desktop test of the file dialogs: File > View list of used files by scene opens the
+# list over the picture and Enter closes it; File > Import 3DS opens the converter's
+# dialog and Escape closes it. Screenshots stay in the output directory for a look.
+# Usage: files.sh <path to mrvx> <output directory>
+set -uo pipefail
+MRVX="$1"
+OUT="$2"
+rm -rf "$OUT"
+mkdir -p "$OUT/config" "$OUT/data"
+
+XVFB_PID=""
+MRVX_PID=""
+cleanup() {
+  [ -n "$MRVX_PID" ] && kill -KILL "$MRVX_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() {
+  echo "gui files: $*" >&2
+  [ -f "$OUT/mrvx.log" ] && sed 's/^/mrvx: /' "$OUT/mrvx.log" >&2
+  exit 1
+}
+
+# A white root, so the window's area stands out in a screenshot.
+exec 3>"$OUT/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -wr -nolisten tcp >"$OUT/xvfb.log" 2>&1 &
+XVFB_PID=$!
+exec 3>&-
+for _ in $(seq 50); do [ -s "$OUT/display" ] && break; sleep 0.1; done
+[ -s "$OUT/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$OUT/display")"
+
+export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
+"$MRVX" >"$OUT/mrvx.log" 2>&1 &
+MRVX_PID=$!
+
+WIN=""
+for _ in $(seq 100); do
+  WIN=$(xdotool search --name '^Morvalendrix$' 2>/dev/null | head -n1)
+  [ -n "$WIN" ] && break
+  kill -0 "$MRVX_PID" 2>/dev/null || fail "mrvx ended before showing its window"
+  sleep 0.1
+done
+[ -n "$WIN" ] || fail "no window"
+
+geometry() {  # sets X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+}
+# Waits until the window has the given size.
+wait_size() {
+  for _ in $(seq 50); do
+    geometry
+    [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "window is ${WIDTH}x${HEIGHT}, expected $1x$2"
+}
+shot() {
+  import -window root "$OUT/$1.png" || fail "screenshot $1 failed"
+}
+# Takes screenshot $1 until the command after it succeeds (at most $TRIES times).
+shot_until() {
+  local name="$1"
+  shift
+  for _ in $(seq "${TRIES:-100}"); do
+    shot "$name"
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+pixel() {  # colour of one pixel of a screenshot
+  convert "$OUT/$1.png" -format "%[pixel:p{$2,$3}]" info:
+}
+# Size of what differs from the white root.
+drawn_size() {
+  convert "$OUT/$1.png" -trim -format '%w %h' info: 2>/dev/null
+}
+# Number of pixels that differ between two screenshots inside a rectangle.
+changed() {  # shot1 shot2 w h x y
+  compare -metric AE -crop "$3x$4+$5+$6" "$OUT/$1.png" "$OUT/$2.png" null: 2>&1 | cut -d' ' -f1
+}
+click() {
+  xdotool mousemove --sync "$1" "$2" click 1
+}
+# Clicks at (x, y), then takes screenshot $3 until the command after it succeeds; a click
+# that a busy machine let pass unseen is repeated, three times at most.
+click_until() {  # x y shot command...
+  local x="$1" y="$2"
+  shift 2
+  for _ in 1 2 3; do
+    click "$x" "$y"
+    TRIES=25 shot_until "$@" && return 0
+  done
+  return 1
+}
+size_is() {  # w h
+  geometry
+  [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]
+}
+# Runs of positions along one axis of a rectangle of a screenshot where some pixel stands
+# out from the colour at (bx, by) (by more than 60 levels in a channel: menus let the
+# picture behind show faintly), gaps of up to $8 pixels bridged: one "start end" per line,
+# relative to the rectangle.
+runs() {  # shot w h x y axis(x|y) "bx,by" gap
+  local bg
+  bg=$(convert "$OUT/$1.png" -depth 8 -format "%[fx:int(255*p{$7}.r)],%[fx:int(255*p{$7}.g)],%[fx:int(255*p{$7}.b)]" info:)
+  convert "$OUT/$1.png" -crop "$2x$3+$4+$5" +repage -depth 8 txt:- |
+    awk -v axis="$6" -v bg="$bg" -v gap="$8" -v len="$([ "$6" = x ] && echo "$2" || echo "$3")" '
+      function off(a, b) { return a > b + 60 || b > a + 60 }
+      BEGIN { split(bg, k, ",") }
+      NR > 1 {
+        c = $2; gsub(/[()]/, "", c); split(c, v, ",")
+        if (off(v[1], k[1]) || off(v[2], k[2]) || off(v[3], k[3])) {
+          split($1, p, "[,:]"); on[(axis == "x") ? p[1] : p[2]] = 1
+        }
+      }
+      END {
+        start = -1
+        for (i = 0; i <= len; i++) {
+          if (on[i]) { if (start < 0) start = i; last = i }
+          else if (start >= 0 && i - last > gap) { print start, last; start = -1 }
+        }
+        if (start >= 0) print start, last
+      }'
+}
+# Screen x of the start and of the middle of the n-th label of the menu bar (the bar's
+# border is no label).
+bar_label() {  # shot width n
+  local r
+  r=$(runs "$1" $(($2 - 40)) 12 "$X" $((Y + 4)) x "$((X + $2 - 10)),$((Y + 10))" 6 | awk '$2 - $1 >= 4' | sed -n "${3}p")
+  [ -n "$r" ] || fail "menu bar label $3 not found"
+  set -- $r
+  echo $((X + $1)) $((X + ($1 + $2) / 2))
+}
+# Screen y of the middle of the n-th entry of a menu that hangs from the label starting
+# at screen x $2 (separators are lines of a pixel or two, entries rows of text). The
+# menu may take a frame or two to show all its entries: screenshot $1 is taken again
+# until the entry is there.
+menu_entry_y() {  # shot label_left n
+  local top=$((Y + 22)) r=""
+  for _ in $(seq 50); do
+    r=$(runs "$1" 80 400 $(($2 + 4)) "$top" y "$(($2 + 2)),$((top + 2))" 2 | awk '$2 - $1 >= 5' | sed -n "${3}p")
+    [ -n "$r" ] && break
+    sleep 0.1
+    shot "$1"
+  done
+  [ -n "$r" ] || fail "entry $3 of the menu at x $2 not found"
+  set -- $r
+  echo $((top + ($1 + $2) / 2))
+}
+
+wait_size 800 600
+drawn() {  # shot w h: the window's whole area is drawn, the bar apart from the picture
+  local bar
+  bar=$(pixel "$1" $((X + $2 - 20)) $((Y + 10)))
+  [ "$(drawn_size "$1")" = "$2 $3" ] && [ "$bar" != "$(pixel "$1" $((X + $2 / 2)) $((Y + $3 / 2)))" ] &&
+    [ "$bar" != "$(pixel "$1" 5 5)" ]
+}
+opened() {  # shot1 shot2 w h x y: more than 1000 pixels changed there
+  local n
+  n=$(changed "$@")
+  [ "${n%.*}" -gt 1000 ]
+}
+lit() {  # shot w h x y: number of pixels that are not black there
+  convert "$OUT/$1.png" -crop "$2x$3+$4+$5" -fill white +opaque black -format '%[fx:int(mean*w*h)]' info:
+}
+
+wait_size 800 600
+shot_until start drawn start 800 600 ||
+  fail "drawn area is $(drawn_size start), expected 800 600 with a menu bar over the picture"
+grid_drawn() { [ "$(lit start 600 200 $((X + 100)) $((Y + 380)))" -gt 2000 ]; }
+shot_until start grid_drawn || fail "the grid was not drawn"
+
+# Opens File (the first label) and clicks its n-th entry; the dialog shows in the middle.
+open_from_file_menu() {  # n shot
+  read -r FILE_LEFT FILE_X < <(bar_label start 800 1) || exit 1
+  FILE_LEFT=$((FILE_LEFT - 8))
+  click_until "$FILE_X" $((Y + 10)) "file_menu_$2" opened start "file_menu_$2" 200 280 "$FILE_LEFT" $((Y + 22)) ||
+    fail "the File menu did not open"
+  ENTRY_Y=$(menu_entry_y "file_menu_$2" "$FILE_LEFT" "$1") || exit 1
+  click_until $((FILE_LEFT + 20)) "$ENTRY_Y" "$2" opened start "$2" 200 200 $((X + 300)) $((Y + 200)) ||
+    fail "$2 did not open ($(changed start "$2" 200 200 $((X + 300)) $((Y + 200))) pixels changed)"
+}
+closed() {  # shot
+  local n
+  n=$(changed start "$1" 200 200 $((X + 300)) $((Y + 200)))
+  [ "${n%.*}" -lt 200 ]
+}
+
+# View list of used files by scene: the ninth entry (separators are no entries).
+open_from_file_menu 9 used_files
+xdotool key Return
+shot_until used_files_closed closed used_files_closed || fail "Enter did not close the used-file list"
+
+# Import 3DS: the sixth entry.
+open_from_file_menu 6 convert
+xdotool key Escape
+shot_until convert_closed closed convert_closed || fail "Escape did not close the converter's dialog"
+
+kill -TERM "$MRVX_PID"
+for _ in $(seq 100); do kill -0 "$MRVX_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$MRVX_PID" 2>/dev/null && fail "mrvx did not quit"
+wait "$MRVX_PID"
+code=$?
+MRVX_PID=""
+[ "$code" = 0 ] || fail "mrvx ended with code $code"
+echo "gui files: passed; screenshots in $OUT"
