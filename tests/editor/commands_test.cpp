@@ -107,8 +107,11 @@ TEST_F(CommandsTest, CloneAndDeleteWhilePlayingWarnAndChangeNothing) {
     Playing = 0;
     EXPECT_TRUE(ObjectSlotInUse(s));
     EXPECT_EQ(ObjectFrame[s]->GetParent(), scene);
-    for (int other = 1; other < SLOT_ROWS; ++other)
-        if (other != s) EXPECT_FALSE(ObjectSlotInUse(other)) << other;
+    for (int other = 1; other < SLOT_ROWS; ++other) {
+        if (other != s) {
+            EXPECT_FALSE(ObjectSlotInUse(other)) << other;
+        }
+    }
 }
 
 // What a command may touch; a command ignored in a package leaves all of it alone.

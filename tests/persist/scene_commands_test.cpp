@@ -46,7 +46,9 @@ TEST_F(SceneCommandsTest, NewSceneAsksBeforeItEmptiesAChangedScene) {
         EXPECT_EQ(ObjectSlotInUse(1), c.kept) << c.name;
         EXPECT_EQ(SceneModified, c.kept ? 1 : 0) << c.name;
         EXPECT_EQ(std::filesystem::exists(dir + "saved.SCN"), c.saved) << c.name;
-        if (c.saved) EXPECT_EQ(LastFileChooser().request.title, "Save Scene file") << c.name;
+        if (c.saved) {
+            EXPECT_EQ(LastFileChooser().request.title, "Save Scene file") << c.name;
+        }
     }
     // What was saved before the reset is the scene that was there.
     auto image = Image(dir + "saved.SCN");

@@ -175,8 +175,9 @@ TEST_F(UsedFilesTest, TargetFieldEmptyOrMissingDirectory) {
         else headless::QueuePress("MESSAGE2", c.answer);
         Copy(c.target);
         ASSERT_EQ(headless::MessageTexts().size(), 1u);
-        if (!c.target.empty())
+        if (!c.target.empty()) {
             EXPECT_EQ(headless::MessageTexts()[0], "Directory '" + c.target + "/' does not exist! Create this dir ?\r\n");
+        }
         EXPECT_EQ(fs::exists(root / "new" / "sky.bmp"), c.copied);
     }
 }

@@ -72,8 +72,9 @@ protected:
 
     // Saves the live tables as a scene file (after clearing them), with the names given.
     struct SceneNames {
-        std::vector<std::string> objects, textures, alpha_textures, plugins;
-        std::string music;
+        // Defaults, so that a test names only the lists it fills.
+        std::vector<std::string> objects{}, textures{}, alpha_textures{}, plugins{};
+        std::string music{};
     };
     std::string SaveSceneWith(const fs::path& p, const SceneNames& n) {
         ResetScene();

@@ -125,7 +125,8 @@ TEST(ZeroRuns, LongRunsAreWrittenAsTheFormatCountsThem) {
         std::vector<uint8_t> b;
         while (b.size() < 300000) {
             // Runs of every length class: short, around the marker limit, several limits long.
-            const uint32_t lengths[] = {rng() % 8, 65515 + rng() % 12, 131040 + rng() % 4, rng() % 2000};
+            const uint32_t lengths[] = {uint32_t(rng() % 8), uint32_t(65515 + rng() % 12), uint32_t(131040 + rng() % 4),
+                                        uint32_t(rng() % 2000)};
             b.insert(b.end(), lengths[rng() % 4], 0);
             b.insert(b.end(), 1 + rng() % 3, uint8_t(1 + rng() % 7));
         }
