@@ -112,7 +112,7 @@ std::string ChooseObjectFile(ui::Window owner, const std::string& title) {
     };
     request.mode = ui::FileMode::Open;
     request.start_dir = LastDirectory;
-    request.default_ext = "x";
+    request.default_ext = std::string(1, 'x');   // not = "x": GCC 12 -O2 warns falsely (-Wrestrict)
     std::optional<std::string> chosen = ui::ChooseFile(request);
     if (!chosen) return std::string();
     LastDirectory = sys::SplitPath(*chosen).dir;

@@ -21,7 +21,7 @@ std::string CleanName(const std::string& s) {
         unsigned char u = static_cast<unsigned char>(c);
         if (!(std::isalnum(u) || c == '_' || c == '-' || c == '.' || u >= 0x80)) c = '_';
     }
-    if (!out.empty() && ((out[0] >= '0' && out[0] <= '9') || out[0] == '-' || out[0] == '.')) out.insert(0, "_");
+    if (!out.empty() && ((out[0] >= '0' && out[0] <= '9') || out[0] == '-' || out[0] == '.')) out.insert(out.begin(), '_');
     return out;
 }
 
