@@ -9,21 +9,16 @@
 #include <vector>
 
 #include "persist/persist.h"
+#include "support/bmp_layout.h"
 
 int ShowMessage(int, const char*, ...) { return 0; }
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint32_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(Bytes& b, uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
+using bmp_layout::Bytes;
+using bmp_layout::Put16;
+using bmp_layout::Put32;
+using Bmp = bmp_layout::BmpLayout;
 
 void Save(const std::string& path, const Bytes& b) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
@@ -31,57 +26,6 @@ void Save(const std::string& path, const Bytes& b) {
 void Save(const std::string& path, const std::string& s) { Save(path, Bytes(s.begin(), s.end())); }
 
 // ---- BMP -------------------------------------------------------------------------------------
-
-struct Bmp {
-    uint32_t info_size = 40;
-    int32_t width = 0, height = 0;
-    uint16_t bits = 24;
-    uint32_t compression = 0;
-    std::vector<uint32_t> palette;   // 0x00RRGGBB
-    std::vector<uint32_t> masks;     // after a 40-byte header, inside larger ones
-    uint32_t colors_used = 0;
-    Bytes data;
-
-    Bytes Build() const {
-        Bytes info;
-        Put32(info, info_size);
-        if (info_size == 12) {
-            Put16(info, uint16_t(width));
-            Put16(info, uint16_t(height));
-            Put16(info, 1);
-            Put16(info, bits);
-        } else {
-            Put32(info, uint32_t(width));
-            Put32(info, uint32_t(height));
-            Put16(info, 1);
-            Put16(info, bits);
-            Put32(info, compression);
-            Put32(info, uint32_t(data.size()));
-            Put32(info, 2835);
-            Put32(info, 2835);
-            Put32(info, colors_used);
-            Put32(info, 0);
-            if (info_size > 40)
-                for (size_t i = 0; i < 4; ++i) Put32(info, i < masks.size() ? masks[i] : 0);
-            info.resize(info_size, 0);
-            if (info_size == 40)
-                for (uint32_t m : masks) Put32(info, m);
-        }
-        for (uint32_t c : palette) {
-            info.push_back(uint8_t(c));
-            info.push_back(uint8_t(c >> 8));
-            info.push_back(uint8_t(c >> 16));
-            if (info_size != 12) info.push_back(0);
-        }
-        Bytes file = {'B', 'M'};
-        Put32(file, uint32_t(14 + info.size() + data.size()));
-        Put32(file, 0);
-        Put32(file, uint32_t(14 + info.size()));
-        file.insert(file.end(), info.begin(), info.end());
-        file.insert(file.end(), data.begin(), data.end());
-        return file;
-    }
-};
 
 void BmpSeeds(const std::string& dir) {
     const std::vector<uint32_t> pal = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x808080};
@@ -185,7 +129,7 @@ uint32_t BlockOffset(const char* name) {
 
 Bytes Header(float version, uint32_t body_length) {
     SceneHeader h{};
-    std::memcpy(h.Title, SCENE_TITLE, sizeof h.Title);
+    std::memcpy(h.Title, SCENE_TITLE, sizeof SCENE_TITLE - 1);   // as the writer: the rest stays zero
     h.Version = version;
     h.ObjectBytes = 1234;
     h.BodyLength = body_length;

@@ -61,6 +61,9 @@ intptr_t CopyKeyProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_
 
 // ---- playback -------------------------------------------------------------------------------------
 void PrepareCameraPlayback();
+// Arms one playback step from key 1 (mode 10): the next frame puts everything on key 1
+// and stops. A loaded scene arrives this way.
+void ArmOneStepFromKeyOne();
 // Track 0..99 an object track, 100 + t light track t.
 void AttachTrackCallback(int track);
 void AttachTrackCallbacks();

@@ -288,6 +288,15 @@ static void StartPlaying(int mode) {
     UpdatePlayButton(1);
 }
 
+void ArmOneStepFromKeyOne() {
+    PlaybackMode = 10;
+    CurrentKey = 1;
+    AnimationTime = 1.0f;
+    PrepareCameraPlayback();
+    Playing = 1;
+    AttachTrackCallbacks();
+}
+
 void PlayOnce() { StartPlaying(0); }
 void PlayLooping() { StartPlaying(1); }
 void PlayPingPong() { StartPlaying(2); }

@@ -269,16 +269,21 @@ static void AfterRelease() {
     CameraMoved();
 }
 
+// What ending either drag does alike; state tells which one ended.
+static void StopDragging(int state) {
+    DraggedFrame.reset();
+    DragState = state;
+    ui::KillTimer(DragTimer);
+    DragTimer = 0;
+    GiveCursorBack();
+}
+
 void LeftButtonUp(ui::Window, uintptr_t, intptr_t) {
     if (PackageMode || RightDragActive) return;
     SpinActive = 0;
     ui::ReleaseCapture();
     LeftDragActive = 0;
-    DraggedFrame.reset();
-    DragState = 5;
-    ui::KillTimer(DragTimer);
-    DragTimer = 0;
-    GiveCursorBack();
+    StopDragging(5);
     if (SelectedFrame && Recording == 1) AddKeyForFrame(SelectedFrame.get());
     if (rm::Frame* scene = Scene()) {
         if (rm::Frame* camera = Camera()) camera->SetRotation(scene, 0, 0, 0, 0);
@@ -291,11 +296,7 @@ void LeftButtonUp(ui::Window, uintptr_t, intptr_t) {
 void RightButtonUp(ui::Window, uintptr_t, intptr_t) {
     if (PackageMode) return;
     RightDragActive = 0;
-    DraggedFrame.reset();
-    DragState = 6;
-    ui::KillTimer(DragTimer);
-    DragTimer = 0;
-    GiveCursorBack();
+    StopDragging(6);
     if (IsGridFrame(SelectedFrame.get())) ClearWorkingSelection();
     ui::ReleaseCapture();
     if (SelectedFrame && Recording == 1) AddKeyForFrame(SelectedFrame.get());

@@ -336,12 +336,7 @@ void LoadScene(RenderContext* context, const std::string& path) {
     LoadLights(context, im, current);
     BindTracks();
 
-    PlaybackMode = 10;
-    CurrentKey = 1;
-    AnimationTime = 1.0f;
-    PrepareCameraPlayback();
-    Playing = 1;
-    AttachTrackCallbacks();
+    ArmOneStepFromKeyOne();
     CreateAnimations(0);
 
     const PlacementVectors& cam = im.Records.Camera.Place;

@@ -47,7 +47,6 @@ inline ::testing::AssertionResult NearVec(const char* ea, const char* eb, rm::Ve
 
 class AnimTest : public AppTest {
 protected:
-    ui::Window window = 0;
     std::string box;
     rm::Frame* scene = nullptr;
 
@@ -93,11 +92,6 @@ protected:
         AppTest::TearDown();
     }
 
-    // As the menu delivers it: posted, then taken from the queue by the loop.
-    void Post(uint32_t command) {
-        ui::PostMessage(window, ui::MsgCommand, ui::MakeWParam(command, 0), 0);
-        Drain();
-    }
     // A key pressed with the given modifiers, through the accelerator table.
     bool Press(int key, bool shift = false, bool ctrl = false, bool alt = false) {
         ui::SetKeyState(ui::KeyShift, shift);
@@ -110,10 +104,6 @@ protected:
         ui::SetKeyState(ui::KeyAlt, false);
         Drain();
         return hit;
-    }
-    void Drain() {
-        ui::Message m;
-        while (ui::PeekMessage(m, true) && m.kind != ui::MsgQuit) ui::DispatchMessage(m);
     }
     // One rendered frame of the program; playback runs inside it.
     void Frame() { ASSERT_EQ(RenderFrame(), 1); }

@@ -425,13 +425,7 @@ TEST_F(PlaybackTest, ALightFollowsItsPathAndLooksAtItsTarget) {
 TEST_F(PlaybackTest, OneArmedStepAfterLoadingPutsEverythingOnKeyOneAndStops) {
     RecordTwoKeys();
     Place(ObjectFrame[s].get(), {30, 30, 30});
-    // What the scene loader leaves armed.
-    PlaybackMode = 10;
-    CurrentKey = 1;
-    AnimationTime = 1.0f;
-    PrepareCameraPlayback();
-    Playing = 1;
-    AttachTrackCallbacks();
+    ArmOneStepFromKeyOne();   // what the scene loader leaves armed
     Frame();
     // One step: the time moved on by Speed, everything stands there, playback is over.
     EXPECT_EQ(Playing, 0);

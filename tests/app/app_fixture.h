@@ -16,6 +16,7 @@
 class AppTest : public ::testing::Test {
 protected:
     std::filesystem::path root;
+    ui::Window window = 0;   // the main window, for tests that make one
 
     void SetUp() override {
         char pattern[] = "/tmp/mrvx-apptest-XXXXXX";
@@ -42,6 +43,15 @@ protected:
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
+    }
+    // A command as the menu delivers it: posted, then taken from the queue by the loop.
+    void Post(uint32_t command) {
+        ui::PostMessage(window, ui::MsgCommand, ui::MakeWParam(command, 0), 0);
+        Drain();
+    }
+    void Drain() {
+        ui::Message m;
+        while (ui::PeekMessage(m, true) && m.kind != ui::MsgQuit) ui::DispatchMessage(m);
     }
     std::string Config(const char* name) { return (root / "config" / "mrvx" / name).string(); }
 };

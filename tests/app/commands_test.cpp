@@ -9,7 +9,6 @@ const std::string kNotAvailable = "This command is not available in this version
 
 class CommandsTest : public AppTest {
 protected:
-    ui::Window window = 0;
 
     void SetUp() override {
         AppTest::SetUp();
@@ -25,15 +24,6 @@ protected:
     void TearDown() override {
         ShutDown();
         AppTest::TearDown();
-    }
-    // As the menu delivers it: posted, then taken from the queue by the loop.
-    void Post(uint32_t command) {
-        ui::PostMessage(window, ui::MsgCommand, ui::MakeWParam(command, 0), 0);
-        Drain();
-    }
-    void Drain() {
-        ui::Message m;
-        while (ui::PeekMessage(m, true) && m.kind != ui::MsgQuit) ui::DispatchMessage(m);
     }
 };
 

@@ -53,7 +53,6 @@ inline std::vector<uint8_t> SceneFileBytes(float version, const std::vector<uint
 
 class EditorSceneTest : public AppTest {
 protected:
-    ui::Window window = 0;
     std::string dir;   // ends in "/"
 
     void SetUp() override {
@@ -94,14 +93,6 @@ protected:
         int got = 0;
         ASSERT_EQ(LoadObject(path, window, Context(), position, 1.0, {1, 0, 0}, {0, 1, 0}, color, slot, &got), 1);
         ASSERT_EQ(got, slot);
-    }
-    void Post(uint32_t command) {
-        ui::PostMessage(window, ui::MsgCommand, ui::MakeWParam(command, 0), 0);
-        Drain();
-    }
-    void Drain() {
-        ui::Message m;
-        while (ui::PeekMessage(m, true) && m.kind != ui::MsgQuit) ui::DispatchMessage(m);
     }
     std::unique_ptr<SceneImage> Image(const std::string& path) {
         auto image = std::make_unique<SceneImage>();
