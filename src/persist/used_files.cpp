@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 #include "app/helpers.h"
 #include "app/process.h"
 #include "editor/editor.h"
@@ -116,6 +117,13 @@ void CopyListed(ui::Window dialog) {
         if (ShowMessage(1, "Directory '%s' does not exist! Create this dir ?", dir.c_str()) != ui::IdOk) return;
         sys::MakeDirectory(dir);
     }
+    // Everything is read from the lists before the first copy, so the bar knows its end
+    // and nothing the screen shows meanwhile can change what is copied.
+    struct Job {
+        std::string source;   // empty: a bitmap named inside an object file that is missing
+        std::string missing;
+    };
+    std::vector<Job> jobs;
     const struct {
         int id, rows;
     } resolved_lists[] = {{IDC_FILES_OBJECTS, COPY_OBJECT_ROWS}, {IDC_FILES_TEXTURES, COPY_TEXTURE_ROWS}};
@@ -124,7 +132,7 @@ void CopyListed(ui::Window dialog) {
         const int rows = std::min(ui::ListCount(list), l.rows);
         for (int r = 0; r < rows; ++r) {
             std::string source = ui::ListText(list, r);
-            if (ResolveReferencedFile(source)) CopyInto(dir, source);
+            if (ResolveReferencedFile(source)) jobs.push_back({source, ""});
         }
     }
     const ui::Window inner = ui::GetDlgItem(dialog, IDC_FILES_OBJECT_TEXTURES);
@@ -132,8 +140,18 @@ void CopyListed(ui::Window dialog) {
     for (int r = 0; r < rows; ++r) {
         const std::string path = ui::ListText(inner, r);
         const std::string found = sys::FindCaseInsensitive(path);
-        if (!found.empty()) CopyInto(dir, found);
-        else if (!PackageMode) ShowMessage(0, "Texture :'%s' was not found!", path.c_str());
+        jobs.push_back(found.empty() ? Job{"", path} : Job{found, ""});
+    }
+
+    const ui::Window bar = ui::GetDlgItem(dialog, IDC_FILES_PROGRESS);
+    ui::SetScrollRange(bar, 0, int(jobs.size()));
+    ui::SetScrollPos(bar, 0);
+    ui::UpdateScreen();
+    for (size_t n = 0; n < jobs.size(); ++n) {
+        if (!jobs[n].source.empty()) CopyInto(dir, jobs[n].source);
+        else if (!PackageMode) ShowMessage(0, "Texture :'%s' was not found!", jobs[n].missing.c_str());
+        ui::SetScrollPos(bar, int(n + 1));
+        ui::UpdateScreen();
     }
 }
 

@@ -8,7 +8,7 @@ using ui::DialogDef;
 
 void RegisterFileDialogs() {
     ui::RegisterDialogTemplate(DialogDef{
-        "FILELIST", "", 0, 0, 213, 246,
+        "FILELIST", "", 0, 0, 213, 258,
         {
             {ControlKind::Static, IDC_FILES_TITLE, "List of used files by current scene", 6, 4, 201, 10, 0},
             {ControlKind::Static, -1, "Objects", 6, 18, 201, 8, 0},
@@ -23,6 +23,7 @@ void RegisterFileDialogs() {
             {ControlKind::Static, -1, "Size(in bytes)", 6, 224, 50, 8, 0},
             {ControlKind::Edit, IDC_FILES_SIZE, "", 58, 222, 80, 12, ui::StyleReadOnly},
             {ControlKind::DefPushButton, ui::IdOk, "Close", 157, 221, 50, 14, 0},
+            {ControlKind::Progress, IDC_FILES_PROGRESS, "", 6, 242, 201, 9, 0},
         }});
     ui::RegisterDialogTemplate(DialogDef{
         "CONVERT", "Convert 3DS to X", 0, 0, 240, 112,

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Desktop test of the file dialogs: File > View list of used files by scene opens the
 # list over the picture and Enter closes it; File > Import 3DS opens the converter's
-# dialog and Escape closes it. Screenshots stay in the output directory for a look.
+# dialog and Escape closes it. Then, on the demo scene, Copy in the used-file list copies
+# its files and fills the progress bar. Screenshots stay in the output directory for a look.
 # Usage: files.sh <path to mrvx> <output directory>
 set -uo pipefail
 MRVX="$1"
@@ -63,11 +64,35 @@ open_from_file_menu 6 convert
 xdotool key Escape
 shot_until convert_closed closed convert_closed || fail "Escape did not close the converter's dialog"
 
-kill -TERM "$MRVX_PID"
-for _ in $(seq 100); do kill -0 "$MRVX_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$MRVX_PID" 2>/dev/null && fail "mrvx did not quit"
-wait "$MRVX_PID"
-code=$?
-MRVX_PID=""
-[ "$code" = 0 ] || fail "mrvx ended with code $code"
+quit_mrvx() {
+  kill -TERM "$MRVX_PID"
+  for _ in $(seq 100); do kill -0 "$MRVX_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$MRVX_PID" 2>/dev/null && fail "mrvx did not quit"
+  wait "$MRVX_PID"
+  code=$?
+  MRVX_PID=""
+  [ "$code" = 0 ] || fail "mrvx ended with code $code"
+}
+quit_mrvx
+
+# The demo scene's files copied from the used-file list. The dialog stands in the middle
+# of the 800 x 600 picture; its target field, Copy button and bar are placed by the
+# template (6 x 13 pixels to 4 x 8 dialog units).
+"$MRVX" "$(dirname "$MRVX")/demo.scn" >"$OUT/mrvx.log" 2>&1 &
+MRVX_PID=$!
+find_window "$MRVX_PID"
+wait_size 800 600
+shot_until start drawn start 800 600 || fail "the demo scene was not drawn"
+open_from_file_menu 9 demo_files
+mkdir -p "$OUT/copied"
+click $((X + 363)) $((Y + 422))
+xdotool type --delay 20 "$OUT/copied"
+shot before_copy
+click $((X + 509)) $((Y + 421))
+for _ in $(seq 100); do [ -f "$OUT/copied/demo.x" ] && break; sleep 0.1; done
+[ -f "$OUT/copied/demo.x" ] || fail "Copy did not copy the demo scene's objects"
+bar_filled() { [ "$(changed before_copy after_copy 300 12 $((X + 250)) $((Y + 484)))" -gt 2500 ]; }
+shot_until after_copy bar_filled || fail "the progress bar did not fill"
+xdotool key Return
+quit_mrvx
 echo "gui files: passed; screenshots in $OUT"

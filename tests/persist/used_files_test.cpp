@@ -155,6 +155,48 @@ TEST_F(UsedFilesTest, OnlyTheFirst120TexturesInNameOrderAreCopied) {
     EXPECT_FALSE(fs::exists(root / "target" / "t120.bmp"));
 }
 
+// What the screen showed each time the copy drew it: the bar and the files already there.
+struct ProgressSeen {
+    int pos, max;
+    size_t copied;
+};
+std::vector<ProgressSeen> g_seen;
+ui::Window g_watched = 0;
+fs::path g_target;
+
+TEST_F(UsedFilesTest, TheBarAdvancesWithEachFileAndIsDrawnAsItGoes) {
+    Set(ObjectFileName[1], XFile(dir + "a.x", {"lost.bmp"}));
+    Set(ObjectTextureName[0], Write(dir + "sky.bmp", "sky"));
+    Set(ObjectTextureName[1], Write(dir + "sea.bmp", "sea"));
+    Open();
+    g_seen.clear();
+    g_watched = dialog;
+    g_target = root / "target";
+    fs::create_directories(g_target);
+    ui::FrontEnd watching = *ui::CurrentFrontEnd();
+    watching.redraw = [] {
+        int lo = 0, hi = 0;
+        const ui::Window bar = ui::GetDlgItem(g_watched, IDC_FILES_PROGRESS);
+        ui::GetScrollRange(bar, &lo, &hi);
+        size_t n = 0;
+        for (auto it = fs::directory_iterator(g_target); it != fs::directory_iterator(); ++it) ++n;
+        g_seen.push_back({ui::GetScrollPos(bar), hi, n});
+    };
+    const ui::FrontEnd* plain = ui::CurrentFrontEnd();
+    ui::SetFrontEnd(&watching);
+    headless::QueuePress("MESSAGE", ui::IdOk);   // lost.bmp, the last row, still counts
+    Copy(g_target.string());
+    ui::SetFrontEnd(plain);
+
+    ASSERT_EQ(g_seen.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_seen[size_t(i)].max, 4);
+        EXPECT_EQ(g_seen[size_t(i)].pos, i);
+        EXPECT_EQ(g_seen[size_t(i)].copied, size_t(std::min(i, 3)));   // drawn after each copy
+    }
+}
+
 TEST_F(UsedFilesTest, TargetFieldEmptyOrMissingDirectory) {
     Set(ObjectTextureName[0], Write(dir + "sky.bmp", "sky"));
     Open();

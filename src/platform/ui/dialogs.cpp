@@ -51,6 +51,7 @@ static const char* ControlClass(ControlKind kind) {
     case ControlKind::HScrollBar:
     case ControlKind::VScrollBar: return "ScrollBar";
     case ControlKind::Swatch: return "Swatch";
+    case ControlKind::Progress: return "Progress";
     default: return "Button";
     }
 }

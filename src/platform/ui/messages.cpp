@@ -28,6 +28,10 @@ void detail::ResetMessages() {
 void SetFrontEnd(const FrontEnd* fe) { s_front_end = fe; }
 const FrontEnd* CurrentFrontEnd() { return s_front_end; }
 
+void UpdateScreen() {
+    if (s_front_end && s_front_end->redraw) s_front_end->redraw();
+}
+
 // Dialog windows all run through this; it hands messages to the dialog's own procedure
 // and does the default work for what that one leaves alone.
 static intptr_t DialogWindowProc(Window w, uint32_t kind, uintptr_t wparam, intptr_t lparam) {

@@ -177,6 +177,7 @@ bool TranslateAccelerator(Window target, Accel table, const Message& m);
 enum class ControlKind : uint8_t {
     Static, Edit, PushButton, DefPushButton, CheckBox, AutoCheckBox, RadioButton,
     AutoRadioButton, GroupBox, ListBox, ComboBox, HScrollBar, VScrollBar, Swatch, Picture,
+    Progress,   // a bar filled to its scroll position within its scroll range
 };
 enum : uint32_t {
     StyleReadOnly = 0x0001, StyleMultiLine = 0x0002, StyleHidden = 0x0004,
@@ -250,6 +251,10 @@ uint32_t GetSwatchColor(Window control);
 // Shared, so front ends can tell a new picture from the one they already hold.
 void SetControlPicture(Window control, std::shared_ptr<const dd::Picture> picture);
 std::shared_ptr<const dd::Picture> GetControlPicture(Window control);
+
+// Long work inside one message shows its progress: the screen is drawn now, though no
+// message is taken until the work returns.
+void UpdateScreen();
 
 // ---- layout that follows content ------------------------------------------------------------
 // Height in pixels a read-only multi-line text control `width` pixels wide needs to show
@@ -339,6 +344,8 @@ struct FrontEnd {
     void (*warp_cursor)(int x, int y);
     // What TextHeight answers; negative (or null) when the front end cannot measure.
     int (*text_height)(const std::string& text, int width) = nullptr;
+    // Shows the screen as it stands now, taking no input (null: nothing to show).
+    void (*redraw)() = nullptr;
 };
 void SetFrontEnd(const FrontEnd* fe);
 const FrontEnd* CurrentFrontEnd();

@@ -256,8 +256,13 @@ void ModalStep(ui::Window dialog) {
     Present(true);
 }
 
+// Events stay queued, so no click can start anything while the work that asked is running.
+void Redraw() {
+    if (s.opened) DrawFrame();
+}
+
 const ui::FrontEnd kDesktop = {
-    "desktop", Pump, ModalStep, ChooseFile, ChooseColor, Beep, WarpCursor, TextHeight,
+    "desktop", Pump, ModalStep, ChooseFile, ChooseColor, Beep, WarpCursor, TextHeight, Redraw,
 };
 
 }  // namespace

@@ -362,6 +362,13 @@ void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
     case ui::ControlKind::Picture:
         DrawPicture(c, at, size);
         break;
+    case ui::ControlKind::Progress: {
+        int lo = 0, hi = 0;
+        ui::GetScrollRange(c, &lo, &hi);
+        const float done = hi > lo ? float(ui::GetScrollPos(c) - lo) / float(hi - lo) : 0.0f;
+        ImGui::ProgressBar(done, size, "");
+        break;
+    }
     }
     if (disabled) ImGui::EndDisabled();
 }
