@@ -26,8 +26,8 @@ std::string DefaultOutput(const std::string& input) {
 
 // Runs a converter to its end within the wait limit; false (said in a message) when it
 // could not be started or did not finish in time.
-bool RunConverter(const std::vector<std::string>& argv) {
-    const pid_t pid = sys::StartProcess(argv);
+bool RunConverter(const std::vector<std::string>& argv, const std::string& working_dir = "") {
+    const pid_t pid = sys::StartProcess(argv, working_dir);
     if (pid < 0) {
         ShowMessage(0, "Can not find converter module! %s", argv[0].c_str());
         return false;
@@ -115,6 +115,12 @@ int ConvertJpegToBmp(const std::string& jpeg, std::string& out) {
     }
     out = result;
     return 1;
+}
+
+void ConvertAllJpegs() {
+    if (TempDir.empty()) TempDir = sys::MakePrivateTempDir();
+    if (TempDir.empty()) return;
+    RunConverter({ProgramPath("modul1"), "-bmp", "-fast", "*.jpg"}, TempDir);
 }
 
 int ConverterCommand(ui::Window window, uint32_t command) {

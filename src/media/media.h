@@ -108,3 +108,7 @@ extern uint32_t ConverterWaitLimitMs;
 // Converts one JPEG file into "tmp.bmp" in the private temporary directory; 1 with its
 // path in out, 0 after a message.
 int ConvertJpegToBmp(const std::string& jpeg, std::string& out);
+// Converts every "*.jpg" file of the private temporary directory into a BMP beside it.
+// The converter is the one installed beside the program, never one found in that
+// directory, which may hold what a package brought.
+void ConvertAllJpegs();

@@ -160,14 +160,15 @@ TEST_F(ConvertTest, Modul1WritesTheJpegsPixelsAs24BitBmp) {
     EXPECT_EQ(out, TempPath("tmp.bmp"));
     ExpectSamePixels(jpeg, out);
 
-    // "*.jpg" converts every JPEG of the working directory beside itself.
-    fs::create_directories(dir + "many");
-    MakeJpeg(dir + "many/a.jpg", 8, 8);
-    MakeJpeg(dir + "many/B.JPG", 16, 9);
-    const RunResult all = Shell("cd " + Quote(dir + "many") + " && " + Quote(kBin + "modul1") + " -bmp -fast '*.jpg'");
-    ASSERT_EQ(all.code, 0) << all.output;
-    ExpectSamePixels(dir + "many/a.jpg", dir + "many/a.bmp");
-    ExpectSamePixels(dir + "many/B.JPG", dir + "many/B.bmp");
+    // "*.jpg" converts every JPEG of the private directory beside itself, from there,
+    // whatever the program's own working directory is.
+    MakeJpeg(TempPath("a.jpg"), 8, 8);
+    MakeJpeg(TempPath("B.JPG"), 16, 9);
+    ASSERT_NE(fs::current_path().string() + "/", TempDir);
+    ConvertAllJpegs();
+    ExpectSamePixels(TempPath("a.jpg"), TempPath("a.bmp"));
+    ExpectSamePixels(TempPath("B.JPG"), TempPath("B.bmp"));
+    EXPECT_TRUE(headless::MessageTexts().empty());
 }
 
 TEST_F(ConvertTest, Modul1RefusesADamagedJpegAndKeepsTheOldOutput) {

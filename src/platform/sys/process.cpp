@@ -32,16 +32,20 @@ void ReapUnwaited() {
 
 }  // namespace
 
-pid_t StartProcess(const std::vector<std::string>& argv) {
+pid_t StartProcess(const std::vector<std::string>& argv, const std::string& working_dir) {
     if (argv.empty() || argv[0].empty()) return -1;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return -1;
     pid_t pid = -1;
-    // glibc reports a failed exec through the return value.
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    return pid;
+    // glibc reports a failed exec, and a failed change of directory, through the return value.
+    const bool ok = (working_dir.empty() || posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str()) == 0) &&
+                    posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return ok ? pid : -1;
 }
 
 bool ProcessRunning(pid_t pid) {

@@ -98,8 +98,9 @@ bool WriteStamp(const std::string& path, uint32_t value);
 
 // ---- processes and documents ------------------------------------------------------------
 // Starts argv[0] (looked up on $PATH when it has no "/") with posix_spawn; no shell.
-// Returns the pid, or -1 when it could not be started.
-pid_t StartProcess(const std::vector<std::string>& argv);
+// Returns the pid, or -1 when it could not be started. A working directory given is
+// entered by the child alone.
+pid_t StartProcess(const std::vector<std::string>& argv, const std::string& working_dir = "");
 bool ProcessRunning(pid_t pid);   // reaps it when it has ended
 // Waits at most timeout_ms; true with the exit code when it ended in time.
 bool WaitProcess(pid_t pid, uint32_t timeout_ms, int* exit_code = nullptr);
