@@ -48,6 +48,10 @@ void CollectPackageFiles(const std::string& info_path);
 // Written beside the output and renamed over it, mode 0755. False with a reason.
 bool AssemblePackage(const std::string& output, const std::string& runtime_path, uint32_t runtime_size,
                      std::string& error);
+// The runtime a package starts with, when the build put one without debug information
+// beside the program ("mrvx-runtime"): its path and the size of its runtime part. False
+// when there is none or it carries no stamp slot; the caller then uses the program itself.
+bool FindLeanRuntime(std::string& path, uint32_t& size);
 // The name and size tables and the bodies of list, appended to fd.
 bool WritePackageData(int fd, const std::string list[PACKAGE_FILES], std::string& error);
 intptr_t MakePackageProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
