@@ -67,10 +67,14 @@ static void Append(const std::string& path) {
         }
 }
 
+// Bitmaps and portable pixmaps, and the PNG, JPEG and TGA pictures the program reads as
+// textures too (the converter writes a model's embedded pictures as PNG files).
 static bool IsTextureExtension(const uint8_t* p) {
     char e[3];
     for (int i = 0; i < 3; ++i) e[i] = char(std::tolower(p[i]));
-    return std::memcmp(e, "bmp", 3) == 0 || std::memcmp(e, "ppm", 3) == 0;
+    for (const char* known : {"bmp", "ppm", "png", "jpg", "tga"})
+        if (std::memcmp(e, known, 3) == 0) return true;
+    return false;
 }
 
 void ListXFileTextures(const std::string& path) {

@@ -37,7 +37,7 @@ constexpr int XFILE_TEXTURES = 100;
 extern char XFileTextures[XFILE_TEXTURES][PACKAGE_NAME];
 // 1 when an entry has the same file name and extension as path (directories ignored).
 int IsListed(const std::string list[PACKAGE_FILES], const std::string& path);
-// Fills XFileTextures with the quoted .bmp/.ppm names found in an X file.
+// Fills XFileTextures with the quoted .bmp/.ppm (and .png/.jpg/.tga) names found in an X file.
 void ListXFileTextures(const std::string& path);
 // Fills PackageList from SceneList: information file, scenes, the music library, the
 // helper mesh, then each scene's plug-ins, textures, objects with their X-file textures

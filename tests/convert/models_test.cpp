@@ -4,6 +4,7 @@
 #include <assimp/Exporter.hpp>
 
 #include "convert/convert_fixture.h"
+#include "saver/saver.h"
 
 namespace {
 
@@ -317,6 +318,14 @@ TEST_F(ModelTest, TheObjectChooserConvertsOnTheFlyAndSavingKeepsTheFileBesideThe
     EXPECT_EQ(Bytes(dir + "quad-2.x"), Bytes(TempDir + "quad.x"));
     EXPECT_EQ(Bytes(dir + "quad-2-2.x"), Bytes(TempDir + "quad-2.x"));
     EXPECT_EQ(Bytes(dir + "quad-0.png"), Bytes(TempDir + "quad-0.png")) << "its picture goes along";
+
+    // A package of the scene carries the copy and its picture.
+    std::memset(SceneList, 0, sizeof SceneList);
+    AddSceneEntry(dir + "scene.scn");
+    CollectPackageFiles(Write(dir + "about.txt", "made here"));
+    const std::vector<std::string> packed(std::begin(PackageList), std::end(PackageList));
+    EXPECT_NE(std::find(packed.begin(), packed.end(), dir + "quad-2.x"), packed.end());
+    EXPECT_NE(std::find(packed.begin(), packed.end(), dir + "quad-0.png"), packed.end());
 
     // The saved scene names the copies, which load without the private directory.
     CleanTempDir();

@@ -106,6 +106,13 @@ TEST_F(PackageTest, XFileTextureScanFindsQuotedNamesOfAtMost20Characters) {
     // "twenty_characters.bmp" is 21 characters: skipped, and the scan goes on.
     EXPECT_EQ(names, (std::vector<std::string>{"ok.ppm", "B.BmP"}));
 
+    // The other pictures the program reads as textures count too.
+    ListXFileTextures(Write(root / "p.x", "\"quad-0.png\" \"photo.JPG\" \"t.tga\" \"not.gif\""));
+    names.clear();
+    for (const auto& t : XFileTextures)
+        if (t[0]) names.push_back(t);
+    EXPECT_EQ(names, (std::vector<std::string>{"quad-0.png", "photo.JPG", "t.tga"}));
+
     const std::string twenty = std::string(16, 'n') + ".bmp";
     ListXFileTextures(Write(root / "n.x", "\"" + twenty + "\""));
     EXPECT_STREQ(XFileTextures[0], twenty.c_str());

@@ -272,20 +272,22 @@ std::array<float, 16> RowMatrix(const aiMatrix4x4& m) {
 // Node trees deeper than this are no model anyone made; they would only exhaust the stack.
 constexpr int kDeepestNode = 256;
 
-bool ConvertNode(const aiScene& scene, const aiNode& node, x::Frame& out, int depth, size_t& faces) {
-    if (depth > kDeepestNode) return false;
+// False with the reason when the tree is too deep or a mesh is inconsistent.
+bool ConvertNode(const aiScene& scene, const aiNode& node, x::Frame& out, int depth, size_t& faces, std::string& why) {
+    if (depth > kDeepestNode) return why = "its node tree is deeper than " + std::to_string(kDeepestNode), false;
     out.name = node.mName.C_Str();
     out.matrix = RowMatrix(node.mTransformation);
     for (unsigned i = 0; i < node.mNumMeshes; ++i)
         if (node.mMeshes[i] < scene.mNumMeshes) {
             x::Mesh mesh;
-            if (!ConvertMesh(*scene.mMeshes[node.mMeshes[i]], scene.mNumMaterials, mesh)) return false;
+            if (!ConvertMesh(*scene.mMeshes[node.mMeshes[i]], scene.mNumMaterials, mesh))
+                return why = "a face of " + std::string(node.mName.C_Str()) + " names a vertex it does not have", false;
             faces += mesh.faces.size();
             if (!mesh.faces.empty()) out.meshes.push_back(std::move(mesh));
         }
     for (unsigned i = 0; i < node.mNumChildren; ++i) {
         out.children.emplace_back();
-        if (!ConvertNode(scene, *node.mChildren[i], out.children.back(), depth + 1, faces)) return false;
+        if (!ConvertNode(scene, *node.mChildren[i], out.children.back(), depth + 1, faces, why)) return false;
     }
     return true;
 }
@@ -323,8 +325,8 @@ int Convert(const std::string& in, const std::string& out) {
     x::Document doc;
     size_t faces = 0;
     doc.root.children.emplace_back();
-    if (!ConvertNode(*scene, *scene->mRootNode, doc.root.children.back(), 0, faces))
-        return Fail(in + ": not a readable " + kind + " model (its meshes are inconsistent)");
+    if (!ConvertNode(*scene, *scene->mRootNode, doc.root.children.back(), 0, faces, error))
+        return Fail(in + ": not a readable " + kind + " model (" + error + ")");
     if (faces == 0) return Fail(in + ": not a readable " + kind + " model (it holds no faces)");
     for (unsigned i = 0; i < scene->mNumMaterials; ++i) doc.materials.push_back(ConvertMaterial(t, *scene->mMaterials[i], i));
     if (!x::WriteFile(out, doc, x::Format::Text, error)) return Fail(error);
