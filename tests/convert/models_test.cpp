@@ -337,6 +337,22 @@ TEST_F(ModelTest, TheObjectChooserConvertsOnTheFlyAndSavingKeepsTheFileBesideThe
     EXPECT_TRUE(headless::MessageTexts().empty());
 }
 
+TEST_F(ModelTest, TheConverterDialogTakesAModelOfAnotherFormatAndNamesItsXFile) {
+    Write(dir + "quad.gltf", QuadGltf());
+    ui::Window d = OpenConvert();
+    headless::QueueFile(dir + "quad.gltf");
+    ui::ClickControl(ui::GetDlgItem(d, IDC_CONVERT_BROWSE));
+    EXPECT_EQ(ui::GetDlgItemText(d, IDC_CONVERT_OUTPUT), dir + "quad.x");
+    ui::ClickControl(ui::GetDlgItem(d, ui::IdOk));
+    EXPECT_EQ(Status(d), "All OK");
+    const int slot = SlotOf(dir + "quad.x");
+    ASSERT_GE(slot, 1);
+    EXPECT_EQ(GetMeshBuilder(ObjectFrame[slot].get())->GetFaceCount(), 2u);
+    EXPECT_TRUE(fs::exists(dir + "quad-0.png"));
+    ui::DestroyWindow(d);
+    EXPECT_TRUE(headless::MessageTexts().empty());
+}
+
 TEST_F(ModelTest, AModelTheConverterCannotReadIsReportedAndLoadsNothing) {
     Write(dir + "broken.obj", "");
     headless::QueueFile(dir + "broken.obj");

@@ -70,6 +70,7 @@ cp "$out/demo.scr" "$out/cut.scr"
 truncate -s $((runtime + 1000)) "$out/cut.scr"
 expect_refusal "$out/cut.scr" "$out/y" "cut short before its file tables"
 expect_refusal "$build/mrvx" "$out/y" "is a runtime without a package"
+expect_refusal "$lean" "$out/y" "is a runtime without a package"
 
 # The package plays until a signal ends it; its private directory goes with it.
 for sig in TERM INT; do
