@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 #include "editor/editor.h"
+#include "media/media.h"
 #include "platform/sys/sys.h"
 #include "resources/resources.h"
 #include "scene/scene.h"
@@ -107,6 +108,7 @@ std::string ChooseObjectFile(ui::Window owner, const std::string& title) {
     request.filters = {
         {"X-Objects & BMP Pictures (*.X)", "*.X;*.BMP"},
         {"X-Objects (*.X)", "*.X"},
+        {std::string("3D models (") + MODEL_PATTERNS + ")", MODEL_PATTERNS},
         {"BMP Pictures (*.BMP)", "*.bmp"},
         {"All Files (*.*)", "*.*"},
     };

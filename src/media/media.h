@@ -112,3 +112,14 @@ int ConvertJpegToBmp(const std::string& jpeg, std::string& out);
 // The converter is the one installed beside the program, never one found in that
 // directory, which may hold what a package brought.
 void ConvertAllJpegs();
+// The model formats the object chooser and the converter dialog offer, as a chooser
+// pattern, and whether a path names one of them (case ignored).
+extern const char MODEL_PATTERNS[];
+bool IsModelPath(const std::string& path);
+// Converts a model into an X file of its name in the private temporary directory (a
+// fresh name when one is taken); its path, or empty after a message.
+std::string ConvertModelToTemp(const std::string& model);
+// Before a scene is saved: every object loaded from a model converted into the temporary
+// directory gets its X file and that file's textures copied beside the scene, and the
+// scene names that copy. A file of the same name already there is never replaced.
+void KeepConvertedObjects(const std::string& scene_path);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include "app/display.h"
 #include "app/helpers.h"
+#include "media/media.h"
 #include "persist/persist.h"
 #include "platform/display/display.h"
 #include "platform/sys/sys.h"
@@ -85,6 +86,8 @@ void CollectSceneRecords(RenderContext* context, SceneRecords& r) {
 }
 
 void SaveScene(RenderContext* context, const std::string& path) {
+    // Models converted on loading live in the private directory, gone with this run.
+    if (!path.empty()) KeepConvertedObjects(path);
     SceneRecords records;
     CollectSceneRecords(context, records);
     if (path.empty()) return;

@@ -67,10 +67,14 @@ static void Append(const std::string& path) {
         }
 }
 
+// Bitmaps and portable pixmaps, and the PNG, JPEG and TGA pictures the program reads as
+// textures too (the converter writes a model's embedded pictures as PNG files).
 static bool IsTextureExtension(const uint8_t* p) {
     char e[3];
     for (int i = 0; i < 3; ++i) e[i] = char(std::tolower(p[i]));
-    return std::memcmp(e, "bmp", 3) == 0 || std::memcmp(e, "ppm", 3) == 0;
+    for (const char* known : {"bmp", "ppm", "png", "jpg", "tga"})
+        if (std::memcmp(e, known, 3) == 0) return true;
+    return false;
 }
 
 void ListXFileTextures(const std::string& path) {
@@ -292,6 +296,18 @@ bool AssemblePackage(const std::string& output, const std::string& runtime_path,
     return ok;
 }
 
+bool FindLeanRuntime(std::string& path, uint32_t& size) {
+    const std::string candidate = ProgramPath("mrvx-runtime");
+    if (!sys::IsRegularFile(candidate)) return false;
+    const uint32_t file = FileSize(candidate);
+    std::optional<uint32_t> stamp = sys::ReadStamp(candidate);
+    if (!stamp || file == 0 || file == sys::kNoFileSize) return false;
+    path = candidate;
+    // A stamped runtime (a package) contributes only its runtime part.
+    size = *stamp != 0 && *stamp < file ? *stamp : file;
+    return true;
+}
+
 // ---- "MAKEIT" -----------------------------------------------------------------------------------------
 
 intptr_t MakePackageProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t) {
@@ -328,7 +344,10 @@ intptr_t MakePackageProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, int
         }
         CollectPackageFiles(info);
         std::string error;
-        if (!AssemblePackage(output, OwnExePath, RuntimeSize, error))
+        std::string runtime = OwnExePath;
+        uint32_t runtime_size = RuntimeSize;
+        FindLeanRuntime(runtime, runtime_size);
+        if (!AssemblePackage(output, runtime, runtime_size, error))
             ShowMessage(0, "Can not make %s: %s", output.c_str(), error.c_str());
         ui::EndDialog(dialog, ui::IdOk);
         return 1;

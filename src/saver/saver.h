@@ -37,7 +37,7 @@ constexpr int XFILE_TEXTURES = 100;
 extern char XFileTextures[XFILE_TEXTURES][PACKAGE_NAME];
 // 1 when an entry has the same file name and extension as path (directories ignored).
 int IsListed(const std::string list[PACKAGE_FILES], const std::string& path);
-// Fills XFileTextures with the quoted .bmp/.ppm names found in an X file.
+// Fills XFileTextures with the quoted .bmp/.ppm (and .png/.jpg/.tga) names found in an X file.
 void ListXFileTextures(const std::string& path);
 // Fills PackageList from SceneList: information file, scenes, the music library, the
 // helper mesh, then each scene's plug-ins, textures, objects with their X-file textures
@@ -48,6 +48,10 @@ void CollectPackageFiles(const std::string& info_path);
 // Written beside the output and renamed over it, mode 0755. False with a reason.
 bool AssemblePackage(const std::string& output, const std::string& runtime_path, uint32_t runtime_size,
                      std::string& error);
+// The runtime a package starts with, when the build put one without debug information
+// beside the program ("mrvx-runtime"): its path and the size of its runtime part. False
+// when there is none or it carries no stamp slot; the caller then uses the program itself.
+bool FindLeanRuntime(std::string& path, uint32_t& size);
 // The name and size tables and the bodies of list, appended to fd.
 bool WritePackageData(int fd, const std::string list[PACKAGE_FILES], std::string& error);
 intptr_t MakePackageProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);

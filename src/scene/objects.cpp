@@ -7,6 +7,7 @@
 #include "app/helpers.h"
 #include "app/process.h"
 #include "editor/editor.h"
+#include "media/media.h"
 #include "platform/sys/sys.h"
 #include "render/render.h"
 #include "scene/lights.h"
@@ -130,6 +131,9 @@ int LoadObject(const std::string& given_path, ui::Window owner, RenderContext* c
     if (interactive) {
         path = ChooseObjectFile(owner, "Open a Mesh file");
         if (path.size() < 5 || !FileExists(path)) return 0;
+        // Other model formats load as the X file the converter makes of them.
+        if (IsModelPath(path)) path = ConvertModelToTemp(path);
+        if (path.empty()) return 0;
     }
     if (path.size() < 5) return 0;
     if (!FileExists(path)) {

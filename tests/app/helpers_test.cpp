@@ -147,10 +147,12 @@ TEST_F(AppTest, ChooseFileRemembersTheDirectoryAndReturnsTheCurrentPathOnCancel)
     EXPECT_EQ(ChooseObjectFile(0, "Load Object"), "/m/cube.x");
     ASSERT_EQ(headless::FileChoosers().size(), 3u);
     const auto& filters = headless::FileChoosers()[2].request.filters;
-    ASSERT_EQ(filters.size(), 4u);
+    ASSERT_EQ(filters.size(), 5u);
     EXPECT_EQ(filters[0].description, "X-Objects & BMP Pictures (*.X)");
     EXPECT_EQ(filters[0].patterns, "*.X;*.BMP");
-    EXPECT_EQ(filters[3].patterns, "*.*");
+    // Models of other formats, converted when chosen.
+    EXPECT_EQ(filters[2].description, "3D models (*.3ds;*.obj;*.gltf;*.glb;*.fbx;*.dae;*.ply;*.stl)");
+    EXPECT_EQ(filters[4].patterns, "*.*");
     EXPECT_EQ(headless::FileChoosers()[2].request.start_dir, "/data/scenes/");   // LastDirectory
     EXPECT_EQ(LastDirectory, "/m/");
 }

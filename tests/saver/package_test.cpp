@@ -106,6 +106,13 @@ TEST_F(PackageTest, XFileTextureScanFindsQuotedNamesOfAtMost20Characters) {
     // "twenty_characters.bmp" is 21 characters: skipped, and the scan goes on.
     EXPECT_EQ(names, (std::vector<std::string>{"ok.ppm", "B.BmP"}));
 
+    // The other pictures the program reads as textures count too.
+    ListXFileTextures(Write(root / "p.x", "\"quad-0.png\" \"photo.JPG\" \"t.tga\" \"not.gif\""));
+    names.clear();
+    for (const auto& t : XFileTextures)
+        if (t[0]) names.push_back(t);
+    EXPECT_EQ(names, (std::vector<std::string>{"quad-0.png", "photo.JPG", "t.tga"}));
+
     const std::string twenty = std::string(16, 'n') + ".bmp";
     ListXFileTextures(Write(root / "n.x", "\"" + twenty + "\""));
     EXPECT_STREQ(XFileTextures[0], twenty.c_str());
@@ -171,6 +178,43 @@ TEST_F(PackageTest, MakeDialogAsksForBothNamesThenBuildsWithTheRunningRuntime) {
     EXPECT_EQ(Names(out), (std::vector<std::string>{"about.txt", "a.scn", "pixel3.x"}));
     // Nothing but the package is left beside it.
     EXPECT_EQ(DirectoryListing(root / "work"), (std::vector<std::string>{"a.scn", "made.scr"}));
+}
+
+TEST_F(PackageTest, MakeDialogBuildsFromTheRuntimeWithoutDebugInformationBesideTheProgram) {
+    // The editor carries weight a package does not need; the lean copy beside it is the
+    // same program, and packages start with it.
+    const std::string lean = (root / "bin" / "mrvx-runtime").string();
+    fs::copy_file(Runtime(), lean);
+    std::ofstream(Runtime(), std::ios::binary | std::ios::app) << std::string(100000, 'd');
+    OwnExePath = Runtime();
+    RuntimeSize = RuntimeBytes();
+    const uint32_t lean_size = uint32_t(fs::file_size(lean));
+    const std::string info = Write(root / "about.txt", "i");
+    SetScenes({SaveSceneWith(root / "work" / "a.scn", {})});
+    const std::string out = (root / "work" / "made.scr").string();
+    headless::QueueSetText("MAKEIT", IDC_MAKE_INFO, info);
+    headless::QueueSetText("MAKEIT", IDC_MAKE_OUTPUT, out);
+    headless::QueuePress("MAKEIT", ui::IdOk);
+    headless::QueuePress("MESSAGE", ui::IdOk);   // no music library
+    ui::DialogBox("MAKEIT", 0, MakePackageProc);
+
+    uint64_t runtime = 0;
+    std::string error;
+    ASSERT_TRUE(PackageRuntimeSize(out, runtime, error)) << error;
+    EXPECT_EQ(runtime, lean_size);
+    const std::string package = Read(out), lean_bytes = Read(lean);
+    const uint64_t slot = sys::FindStampSlot(lean).value_or(0);
+    ASSERT_GT(slot, 0u);
+    // Byte for byte the lean runtime but for its stamp, which holds its size.
+    std::string expected = lean_bytes;
+    for (int i = 0; i < 4; ++i) expected[slot + i] = char(lean_size >> (8 * i));
+    EXPECT_EQ(package.substr(0, lean_size), expected);
+    PackageIndex index;
+    int fd = open(out.c_str(), O_RDONLY);
+    ASSERT_TRUE(ReadPackageIndex(fd, runtime, index, error)) << error;
+    close(fd);
+    ASSERT_FALSE(index.files.empty());
+    EXPECT_EQ(index.files.front().name, "about.txt");
 }
 
 TEST_F(PackageTest, AFailedBuildKeepsTheOldFileAndLeavesNoTemporary) {

@@ -19,8 +19,19 @@ echo "made for the package test" > "$out/about.txt"
 # The music library the build puts beside the program travels with the package.
 grep -q "Sound32" "$out/err" && fail "the music library beside the program was missed: $(cat "$out/err")"
 [ -x "$out/demo.scr" ] || fail "package is not executable"
-runtime=$(stat -c %s "$build/mrvx")
+# The package starts with the runtime the build stripped of debug information: its bytes
+# but the four of the stamp slot, which holds its size.
+lean="$build/mrvx-runtime"
+[ -f "$lean" ] || fail "no runtime without debug information beside the program"
+readelf -S "$lean" | grep -q '\.debug_' && fail "$lean carries debug information"
+readelf -S "$lean" | grep -q '\.mrvx_stamp' || fail "$lean has no stamp slot"
+runtime=$(stat -c %s "$lean")
+[ "$runtime" -lt "$(stat -c %s "$build/mrvx")" ] || fail "the runtime is no smaller than the program"
 [ "$(stat -c %s "$out/demo.scr")" -gt "$runtime" ] || fail "package no larger than its runtime"
+[ "$(cmp -l -n "$runtime" "$lean" "$out/demo.scr" | wc -l)" -le 4 ] || fail "the package's runtime part is not $lean"
+slot=$(readelf -SW "$lean" | awk '$2 == ".mrvx_stamp" { print $5 } $3 == ".mrvx_stamp" { print $6 }' | head -1)
+stamp=$(od -An -t u4 -j $((16#$slot + 12)) -N 4 "$out/demo.scr" | tr -d ' ')
+[ "$stamp" = "$runtime" ] || fail "stamp $stamp, runtime $runtime"
 
 "$tool" extract "$out/demo.scr" --list >"$out/list" || fail "list"
 head -1 "$out/list" | grep -qx "end choice 0" || fail "list: $(cat "$out/list")"
@@ -59,6 +70,7 @@ cp "$out/demo.scr" "$out/cut.scr"
 truncate -s $((runtime + 1000)) "$out/cut.scr"
 expect_refusal "$out/cut.scr" "$out/y" "cut short before its file tables"
 expect_refusal "$build/mrvx" "$out/y" "is a runtime without a package"
+expect_refusal "$lean" "$out/y" "is a runtime without a package"
 
 # The package plays until a signal ends it; its private directory goes with it.
 for sig in TERM INT; do

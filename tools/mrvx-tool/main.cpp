@@ -20,6 +20,8 @@ static const ToolCommand Commands[] = {
      ToolMovie},
     {"resave", "resave IN.scn OUT.scn  load a scene and save it again", ToolResave},
     {"xinfo", "xinfo FILE.x        what the X reader makes of a file, as JSON", ToolXInfo},
+    {"convert", "convert MODEL OUT.x  a 3D model (3DS, OBJ, glTF, FBX, COLLADA, PLY, STL, ...) as an X file",
+     ToolConvert},
     {"package", "package (PROJECT.MVPRJ | SCENE.scn ...) --info FILE -o OUT   builds a package", ToolPackage},
     {"extract", "extract PACKAGE [--list] [DIR]   lists or extracts a package's files", ToolExtract},
 };

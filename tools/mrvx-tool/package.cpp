@@ -31,9 +31,11 @@ bool IsProject(const std::string& path) {
     return !strcasecmp(ext.c_str(), ".mvprj") || !strcasecmp(ext.c_str(), ".mvp");
 }
 
-// The runtime a package starts with: the program beside this tool. A runtime that is a
-// package itself contributes only its stamped part.
+// The runtime a package starts with: the copy without debug information beside this
+// tool, else the program itself. A runtime that is a package itself contributes only its
+// stamped part.
 bool FindRuntime(std::string& path, uint32_t& size) {
+    if (FindLeanRuntime(path, size)) return true;
     path = ProgramPath("mrvx");
     const uint32_t file = FileSize(path);
     if (file == sys::kNoFileSize || file == 0) return false;

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Desktop test of loading a model of another format: F4 opens the object chooser, the
+# name of an OBJ cube with a red material is typed into it, and the cube, converted on
+# the way, stands red in the middle of the picture. Screenshots stay in the output
+# directory for a look.
+# Usage: import.sh <path to mrvx> <output directory>
+set -uo pipefail
+MRVX="$1"
+OUT="$2"
+rm -rf "$OUT"
+mkdir -p "$OUT/config" "$OUT/data" "$OUT/models"
+
+XVFB_PID=""
+MRVX_PID=""
+cleanup() {
+  [ -n "$MRVX_PID" ] && kill -KILL "$MRVX_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() {
+  echo "gui import: $*" >&2
+  [ -f "$OUT/mrvx.log" ] && sed 's/^/mrvx: /' "$OUT/mrvx.log" >&2
+  exit 1
+}
+
+cat >"$OUT/models/cube.mtl" <<'MTL'
+newmtl red
+Kd 1 0 0
+MTL
+{
+  echo "mtllib cube.mtl"
+  for z in -3 3; do for y in -3 3; do for x in -3 3; do echo "v $x $y $z"; done; done; done
+  echo "usemtl red"
+  echo "f 1 3 4 2"; echo "f 5 6 8 7"; echo "f 1 2 6 5"; echo "f 3 7 8 4"; echo "f 1 5 7 3"; echo "f 2 4 8 6"
+} >"$OUT/models/cube.obj"
+
+source "$(dirname "$0")/lib.sh"
+start_xvfb
+
+export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
+# The chooser starts in the working directory.
+(cd "$OUT/models" && exec "$MRVX") >"$OUT/mrvx.log" 2>&1 &
+MRVX_PID=$!
+
+find_window "$MRVX_PID"
+wait_size 800 600
+shot_until start drawn start 800 600 || fail "the window was not drawn"
+grid_drawn() { [ "$(lit start 600 200 $((X + 100)) $((Y + 380)))" -gt 2000 ]; }
+shot_until start grid_drawn || fail "the grid was not drawn"
+
+# Red pixels in the middle of the picture (the overlay's red text stands at the top left).
+red() {  # shot
+  convert "$OUT/$1.png" -crop "400x300+$((X + 200))+$((Y + 150))" +repage \
+    -fx 'r > 0.2 && r > 2 * g && r > 2 * b' -format '%[fx:int(mean * w * h)]' info:
+}
+[ "$(red start)" -lt 100 ] || fail "red in the picture before anything was loaded"
+
+xdotool key F4
+shot_until chooser opened start chooser 400 300 $((X + 200)) $((Y + 150)) || fail "F4 did not open the chooser"
+# The chooser stands in the middle of the window; its name field is the third row from
+# its bottom.
+click $((X + 428)) $((Y + 422))
+xdotool type --delay 20 "cube.obj"
+xdotool key Return
+has_cube() { [ "$(red "$1")" -gt 2000 ]; }
+TRIES=150 shot_until loaded has_cube loaded || fail "no red cube in the picture ($(red loaded) red pixels)"
+[ -z "$(ls -A "$OUT/models" | grep -v '^cube\.\(obj\|mtl\)$')" ] || fail "something was written beside the model"
+
+kill -TERM "$MRVX_PID"
+for _ in $(seq 100); do kill -0 "$MRVX_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$MRVX_PID" 2>/dev/null && fail "mrvx did not quit"
+wait "$MRVX_PID"
+code=$?
+MRVX_PID=""
+[ "$code" = 0 ] || fail "mrvx ended with code $code"
+echo "gui import: passed; screenshots in $OUT"
