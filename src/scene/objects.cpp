@@ -354,6 +354,7 @@ int CloneObject(rm::Frame* frame) {
 
     CurrentObject = n;
     ApplyObjectTexture();
+    if (ObjectParams[n].LookAtCamera == 1.0f) copy->AddMoveCallback(FaceCameraStep, reinterpret_cast<void*>(intptr_t(n)));
     return n;
 }
 
@@ -367,7 +368,11 @@ void SaveSelectedObject(ui::Window owner) {
     std::string path = ChooseFile(owner, "Save sellected object", XFileFilter, CHOOSE_SAVE, "", "x");
     if (path.empty()) return;
     rm::Ref<rm::MeshBuilder> builder = rm::CreateMeshBuilder();
+    // The selection outline is an editing aid, not part of the object.
+    const int boxes = ShowBoxes;
+    if (boxes) SetShowBoxes(0);
     builder->AddFrame(SelectedFrame.get());
+    if (boxes) SetShowBoxes(1);
     if (builder->Save(path, rm::XFormat::Binary, SAVE_EVERYTHING) != rm::Ok) ShowMessage(0, "Can not save file !!");
 }
 
@@ -377,6 +382,8 @@ void SaveSceneAsSingleObject(ui::Window owner, RenderContext* context) {
     if (path.empty()) return;
     rm::Ref<rm::MeshBuilder> builder = rm::CreateMeshBuilder();
     SetLightMarkerAlpha(context, 1);
+    const int boxes = ShowBoxes;
+    if (boxes) SetShowBoxes(0);
     // The grid is an editing aid, not part of the scene's geometry.
     if (GridFlags != 0) {
         ShowGrid(0);
@@ -385,6 +392,7 @@ void SaveSceneAsSingleObject(ui::Window owner, RenderContext* context) {
     } else {
         builder->AddFrame(context->scene.get());
     }
+    if (boxes) SetShowBoxes(1);
     const int saved = builder->Save(path, rm::XFormat::Binary, SAVE_EVERYTHING);
     SetLightMarkerAlpha(context, -1);
     if (saved != rm::Ok) ShowMessage(0, "Can not save file !!");
