@@ -172,6 +172,37 @@ TEST_F(SelectionTest, BoundingBoxesOutlineTheCurrentPickAtOnceAndOnlyWhileOn) {
     EXPECT_EQ(ui::IsMenuItemChecked(ui::GetMenu(window), 105), 0);
 }
 
+TEST_F(SelectionTest, APickInsideAnObjectWorksOnTheWholeObjectUntilTheNextPress) {
+    const int s = LoadBox({0, 10, 0});
+    rm::Frame* object = ObjectFrame[s].get();
+    // A part of the object in a frame of its own, in front of the object's own mesh.
+    rm::Ref<rm::Frame> part = rm::CreateFrame(object);
+    part->SetPosition(object, 0, 0, -3);
+    rm::Ref<rm::MeshBuilder> mesh = rm::CreateMeshBuilder();
+    mesh->AddMeshBuilder(GetMeshBuilder(object));
+    part->AddVisual(mesh.get());
+    ShowBoxes = 1;
+    int x = 0, y = 0;
+    ASSERT_TRUE(PointOn(part.get(), x, y));
+    Mouse(ui::MsgLButtonDown, x, y, ui::MouseLeft);
+    EXPECT_EQ(PickedFrame, part);              // the outline marks the part
+    EXPECT_NE(Outline(part.get()), nullptr);
+    EXPECT_EQ(SelectionHeld, 1);
+    Post(0);   // any message: the held selection is not replaced by the pick
+    EXPECT_EQ(SelectedFrame.get(), object);
+    Mouse(ui::MsgLButtonUp, x, y, 0);
+    EXPECT_EQ(std::string(KeyBarStatus), "Selected object : box");
+
+    // The next press starts afresh: a click into the sky lets go of both.
+    ASSERT_TRUE(EmptyPoint(x, y));
+    Mouse(ui::MsgLButtonDown, x, y, ui::MouseLeft);
+    Mouse(ui::MsgLButtonUp, x, y, 0);
+    EXPECT_EQ(SelectionHeld, 0);
+    Post(0);
+    EXPECT_FALSE(SelectedFrame);
+    EXPECT_EQ(Outline(part.get()), nullptr);
+}
+
 TEST_F(SelectionTest, SavingTheSelectedObjectLeavesTheOutlineOut) {
     const int s = ClickedBox();
     SetShowBoxes(1);
