@@ -82,8 +82,21 @@ extern rm::MeshBuilder* FocusVisual;
 extern int ShowBoxes;
 // Picks at a viewport point and selects what was hit; clears the pick when nothing was.
 void PickAt(rm::Viewport* viewport, int x, int y);
+// Makes the pair the pick; with ShowBoxes the visual's mesh gets the white outline.
 void SelectVisual(rm::Object* visual, rm::Frame* frame);
 void Deselect();
+// Bounding Boxes: the outline of the present pick appears or goes at once.
+void SetShowBoxes(int flag);
+int ToggleBoxes();
+// The outline of a box in its frame's own coordinates: twelve edges and the forward
+// arrow (+z from the origin to one unit past the box, tipped by a cone), all white.
+rm::Ref<rm::MeshBuilder> MakeSelectionBox(const rm::Box& box);
+// An eight-sided prism around a-b; a cone with its base at a and its tip at b.
+void AddRod(rm::MeshBuilder* mb, float radius, rm::Vector a, rm::Vector b);
+void AddCone(rm::MeshBuilder* mb, float radius, rm::Vector a, rm::Vector b);
+// Alt+O and Alt+L: select the next object or light in slot order and fly to it.
+void FindNextObject();
+void FindNextLight();
 // At the start of every window message: the working selection follows the pick.
 void RefreshSelection();
 void ClearSelection();

@@ -358,6 +358,7 @@ int CloneObject(rm::Frame* frame) {
 
     CurrentObject = n;
     ApplyObjectTexture();
+    if (ObjectParams[n].LookAtCamera == 1.0f) copy->AddMoveCallback(FaceCameraStep, reinterpret_cast<void*>(intptr_t(n)));
     return n;
 }
 
@@ -371,7 +372,11 @@ void SaveSelectedObject(ui::Window owner) {
     std::string path = ChooseFile(owner, "Save sellected object", XFileFilter, CHOOSE_SAVE, "", "x");
     if (path.empty()) return;
     rm::Ref<rm::MeshBuilder> builder = rm::CreateMeshBuilder();
+    // The selection outline is an editing aid, not part of the object.
+    const int boxes = ShowBoxes;
+    if (boxes) SetShowBoxes(0);
     builder->AddFrame(SelectedFrame.get());
+    if (boxes) SetShowBoxes(1);
     if (builder->Save(path, rm::XFormat::Binary, SAVE_EVERYTHING) != rm::Ok) ShowMessage(0, "Can not save file !!");
 }
 
@@ -381,6 +386,8 @@ void SaveSceneAsSingleObject(ui::Window owner, RenderContext* context) {
     if (path.empty()) return;
     rm::Ref<rm::MeshBuilder> builder = rm::CreateMeshBuilder();
     SetLightMarkerAlpha(context, 1);
+    const int boxes = ShowBoxes;
+    if (boxes) SetShowBoxes(0);
     // The grid is an editing aid, not part of the scene's geometry.
     if (GridFlags != 0) {
         ShowGrid(0);
@@ -389,6 +396,7 @@ void SaveSceneAsSingleObject(ui::Window owner, RenderContext* context) {
     } else {
         builder->AddFrame(context->scene.get());
     }
+    if (boxes) SetShowBoxes(1);
     const int saved = builder->Save(path, rm::XFormat::Binary, SAVE_EVERYTHING);
     SetLightMarkerAlpha(context, -1);
     if (saved != rm::Ok) ShowMessage(0, "Can not save file !!");

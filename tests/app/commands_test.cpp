@@ -36,8 +36,7 @@ struct Command {
 
 TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
     const Command cases[] = {
-        {"Find next light", 40106},    {"Bounding Boxes", 105},    {"Scene Setup", 40019},
-        {"Movie Properties", 40063},   {"Transform bar", 40060},
+        {"Scene Setup", 40019},   {"Movie Properties", 40063},   {"Transform bar", 40060},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
@@ -50,17 +49,20 @@ TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
     EXPECT_EQ(ui::FindDialogTemplate("MESSAGE")->caption, "Morvalendrix");
 }
 
-TEST_F(CommandsTest, KeysOfCommandsNotBuiltYetSaySoToo) {
+TEST_F(CommandsTest, AltBTogglesTheBoundingBoxesAndTheirCheckMark) {
     ui::Accel keys = ui::LoadAccelerators("ViewerAccel");
     ASSERT_NE(keys, 0u);
-    // Alt+B: Bounding Boxes.
-    headless::QueuePress("MESSAGE", ui::IdOk);
-    ui::SetKeyState(ui::KeyAlt, true);
-    ui::Message m{window, ui::MsgKeyDown, uintptr_t('B'), 1, 0};
-    EXPECT_TRUE(ui::TranslateAccelerator(window, keys, m));
-    ui::SetKeyState(ui::KeyAlt, false);
-    Drain();
-    EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{kNotAvailable});
+    ShowBoxes = 0;
+    for (int expected : {1, 0}) {
+        ui::SetKeyState(ui::KeyAlt, true);
+        ui::Message m{window, ui::MsgKeyDown, uintptr_t('B'), 1, 0};
+        EXPECT_TRUE(ui::TranslateAccelerator(window, keys, m));
+        ui::SetKeyState(ui::KeyAlt, false);
+        Drain();
+        EXPECT_EQ(ShowBoxes, expected);
+        EXPECT_EQ(ui::IsMenuItemChecked(ui::GetMenu(window), 105), expected);
+    }
+    EXPECT_TRUE(headless::MessageTexts().empty());
 }
 
 TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
@@ -72,7 +74,8 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
         {"Scene Manager", 40128, "SCMNG"}, {"Used files", 40112, "FILELIST"},
         {"Import 3DS", 40043, "CONVERT", ui::IdCancel},
         {"Undo", 40080}, {"Lights On", 200}, {"Flat", 204}, {"Wireframe", 202}, {"Front", 40088},
-        {"Main Camera", 40085}, {"Align To Scene", 40111}, {"Full Screen", 40069}, {"Full Screen back", 40069},
+        {"Main Camera", 40085}, {"Align To Scene", 40111}, {"Find next light", 40106},
+        {"Find next object", 40107}, {"Bounding Boxes", 105}, {"Bounding Boxes off", 105}, {"Full Screen", 40069}, {"Full Screen back", 40069},
         {"New Scene", 40057}, {"Load Scene", 40003}, {"Save Scene", 40004},
     };
     for (const Command& c : cases) {
@@ -105,7 +108,7 @@ TEST_F(CommandsTest, APackageStaysSilent) {
     PackageMode = 1;
     Post(40069);
     Post(40068);
-    Post(40106);   // not built, and no package key may stop the show with a message
+    Post(40106);   // no package command may stop the show with a message
     EXPECT_TRUE(headless::Dialogs().empty());
     EXPECT_EQ(PlayMode, 0);
 }

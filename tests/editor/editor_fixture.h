@@ -22,6 +22,8 @@ protected:
         DragTimer = 0;
         SavedCursor = ui::Cursor::Arrow;
         SelectionHeld = 0;
+        ShowBoxes = 0;
+        FlyToActive = 0;
         ClearSelection();
         ui::SetActiveWindow(window);
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Desktop mouse test: starts mrvx on the demo object in a window on a private X server,
-# selects the object with a click, turns it with a left drag, moves it with a right drag,
+# outlines the object with Bounding Boxes on and a click, turns it with a left drag, moves it with a right drag,
 # turns the camera with Ctrl and a left drag and moves it with Ctrl and a right drag.
 # During a drag the pointer is pinned to the screen's centre and comes back one pixel
 # right of where the drag began. Screenshots stay in the output directory for a look.
@@ -86,10 +86,31 @@ drag() {  # button times dx
   sleep 0.3
 }
 
-# A click selects the object: the key bar's status would name it; here the next drag
-# proves it by turning the object.
+# Pixels of the object's area that are close to white: the selection outline is white.
+whites() {  # shot
+  convert "$OUT/$1.png" -crop "360x300+$((X + 220))+$((Y + 150))" +repage \
+    -fx 'r > 0.85 && g > 0.85 && b > 0.85 ? 1 : 0' -format '%[fx:int(mean*w*h)]' info:
+}
+
+# Alt+B with Alt held long enough that the program still sees it down when it reads the
+# key (a slow build reads its input a few times a second only).
+alt_b() {
+  xdotool keydown alt
+  sleep 1
+  xdotool key b
+  sleep 1
+  xdotool keyup alt
+}
+
+# With Bounding Boxes on (Alt+B), a click selects the object and outlines it in white;
+# turned off again, the outline goes. The next drag proves the selection by turning it.
+alt_b
 xdotool mousemove --sync "$OX" "$OY" click 1
-sleep 0.3
+outlined() { [ "$(whites outline)" -gt $(( $(whites start) + 300 )) ]; }
+shot_until outline outlined || fail "no white outline around the clicked object ($(whites start) -> $(whites outline) white pixels)"
+alt_b
+plain_again() { [ "$(whites plain)" -lt $(( $(whites start) + 50 )) ]; }
+shot_until plain plain_again || fail "the outline stayed after Bounding Boxes went off ($(whites plain) white pixels)"
 
 drag 1 25 40
 [ "$PINNED" = "$CX,$CY" ] || fail "during the left drag the pointer was at $PINNED, not on the centre $CX,$CY"
