@@ -85,11 +85,20 @@ wait_size 800 600
 shot_until start drawn start 800 600 || fail "the demo scene was not drawn"
 open_from_file_menu 9 demo_files
 mkdir -p "$OUT/copied"
-click $((X + 363)) $((Y + 422))
-xdotool type --delay 20 "$OUT/copied"
-shot before_copy
-click $((X + 509)) $((Y + 421))
-for _ in $(seq 100); do [ -f "$OUT/copied/demo.x" ] && break; sleep 0.1; done
+# A slow build draws a frame or two a second: the text must show before Copy is pressed.
+typed() { [ "$(changed demo_files before_copy 200 14 $((X + 260)) $((Y + 415)))" -gt 100 ]; }
+for _ in 1 2 3; do
+  click $((X + 363)) $((Y + 422))
+  xdotool type --delay 20 "$OUT/copied"
+  TRIES=50 shot_until before_copy typed && break
+  xdotool key ctrl+a BackSpace
+done
+typed || fail "the target field took no text"
+for _ in 1 2 3; do
+  click $((X + 509)) $((Y + 421))
+  for _ in $(seq 100); do [ -f "$OUT/copied/demo.x" ] && break; sleep 0.1; done
+  [ -f "$OUT/copied/demo.x" ] && break
+done
 [ -f "$OUT/copied/demo.x" ] || fail "Copy did not copy the demo scene's objects"
 bar_filled() { [ "$(changed before_copy after_copy 300 12 $((X + 250)) $((Y + 484)))" -gt 2500 ]; }
 shot_until after_copy bar_filled || fail "the progress bar did not fill"
