@@ -36,8 +36,7 @@ struct Command {
 
 TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
     const Command cases[] = {
-        {"Find next light", 40106},    {"Bounding Boxes", 105},    {"Scene Setup", 40019},
-        {"Movie Properties", 40063},   {"Transform bar", 40060},
+        {"Find next light", 40106},    {"Bounding Boxes", 105},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();
@@ -74,6 +73,8 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
         {"Undo", 40080}, {"Lights On", 200}, {"Flat", 204}, {"Wireframe", 202}, {"Front", 40088},
         {"Main Camera", 40085}, {"Align To Scene", 40111}, {"Full Screen", 40069}, {"Full Screen back", 40069},
         {"New Scene", 40057}, {"Load Scene", 40003}, {"Save Scene", 40004},
+        {"Scene Setup", 40019, "SCENESETUP", ui::IdCancel}, {"Movie Properties", 40063, "SCENESETUP", ui::IdCancel},
+        {"Transform bar", 40060},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();

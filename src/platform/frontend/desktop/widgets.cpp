@@ -293,6 +293,13 @@ void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
     }
     switch (ui::GetControlKind(c)) {
     case ui::ControlKind::Static:
+        if (style & ui::StyleCentred) {
+            const std::string shown = StripMnemonic(text);
+            float w = ImGui::CalcTextSize(shown.c_str()).x;
+            ImGui::SetCursorScreenPos(ImVec2(at.x + std::max(0.0f, (size.x - w) / 2), at.y));
+            ImGui::TextUnformatted(shown.c_str());
+            break;
+        }
         ImGui::PushTextWrapPos(at.x + size.x);
         ImGui::TextUnformatted(StripMnemonic(text).c_str());
         ImGui::PopTextWrapPos();
@@ -367,15 +374,18 @@ void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
 }
 
 // One dialog as an ImGui window over its rectangle; a caption adds a title bar above.
+// A tool bar is drawn flat in the menu bar's colour, without a frame, and never comes
+// in front of a dialog.
 void DrawDialog(ui::Window dialog, bool interactive) {
     ui::Rect r = ui::GetWindowRect(dialog);
     std::string caption = ui::GetWindowText(dialog);
-    bool titled = !caption.empty();
+    const bool bar = ui::IsToolBar(dialog);
+    bool titled = !caption.empty() && !bar;
     float title_h = titled ? ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2 : 0;
     float top = std::max(0.0f, float(r.top) - title_h);
     // The frame lies around the dialog's rectangle, so a control that fills the dialog
     // (the picture preview) neither hides it nor loses its edge pixels to it.
-    const float frame = ImGui::GetStyle().WindowBorderSize;
+    const float frame = bar ? 0.0f : ImGui::GetStyle().WindowBorderSize;
     ImGui::SetNextWindowPos(ImVec2(float(r.left) - frame, top - frame), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(float(r.Width()) + 2 * frame, float(r.Height()) + title_h + 2 * frame),
                              ImGuiCond_Always);
@@ -387,11 +397,30 @@ void DrawDialog(ui::Window dialog, bool interactive) {
                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
                              ImGuiWindowFlags_NoScrollWithMouse;
     if (!titled) flags |= ImGuiWindowFlags_NoTitleBar;
+    if (bar) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, frame);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg,
+                          ImGui::GetStyleColorVec4(bar ? ImGuiCol_MenuBarBg : ImGuiCol_WindowBg));
     bool open = true;
     std::string name = (titled ? caption : std::string()) + "###dialog" + std::to_string(dialog);
     bool visible = ImGui::Begin(name.c_str(), titled && interactive ? &open : nullptr, flags);
-    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(2);
+    if (visible && bar) {
+        // A line along each long edge sets the bar off from the picture.
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        ImU32 edge = ImGui::GetColorU32(ImGuiCol_Border);
+        dl->AddLine(ImVec2(float(r.left), float(r.top)), ImVec2(float(r.right), float(r.top)), edge);
+        dl->AddLine(ImVec2(float(r.left), float(r.bottom) - 1), ImVec2(float(r.right), float(r.bottom) - 1), edge);
+    }
+    // A press on a dialog that is not modal makes it the active window first, as a click
+    // on any window does; what its control then sends comes from an active dialog.
+    if (visible && interactive && ui::ActiveModalDialog() != dialog && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+        Later([dialog] {
+            if (ui::IsWindow(dialog) && ui::GetActiveWindow() != dialog) ui::SetActiveWindow(dialog);
+        });
     if (visible) {
         if (!interactive) ImGui::BeginDisabled();
         float client_top = top + title_h;
