@@ -192,14 +192,61 @@ void DrawCombo(ui::Window c, const std::string& label, const ui::Rect& r) {
     ImGui::EndCombo();
 }
 
+// An arrow button at one end of a horizontal scroll bar; true when clicked.
+bool ScrollArrow(const std::string& label, ImVec2 size, bool left) {
+    ImVec2 at = ImGui::GetCursorScreenPos();
+    bool clicked = ImGui::InvisibleButton(label.c_str(), size);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImU32 face = ImGui::GetColorU32(ImGui::IsItemActive()    ? ImGuiCol_ButtonActive
+                                    : ImGui::IsItemHovered() ? ImGuiCol_ButtonHovered
+                                                             : ImGuiCol_Button);
+    dl->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y), face);
+    float cx = at.x + size.x / 2, cy = at.y + size.y / 2, d = std::max(2.0f, size.y / 4);
+    ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+    if (left) dl->AddTriangleFilled(ImVec2(cx - d, cy), ImVec2(cx + d, cy - d), ImVec2(cx + d, cy + d), ink);
+    else dl->AddTriangleFilled(ImVec2(cx + d, cy), ImVec2(cx - d, cy - d), ImVec2(cx - d, cy + d), ink);
+    return clicked;
+}
+
 void DrawScrollBar(ui::Window dialog, ui::Window c, const std::string& label, const ui::Rect& r, bool vertical) {
     int lo = 0, hi = 0;
     ui::GetScrollRange(c, &lo, &hi);
     int pos = ui::GetScrollPos(c);
-    bool moved = vertical ? ImGui::VSliderInt(label.c_str(), ImVec2(float(r.Width()), float(r.Height())), &pos, lo, hi, "")
-                          : (ImGui::SetNextItemWidth(float(r.Width())), ImGui::SliderInt(label.c_str(), &pos, lo, hi, ""));
     // The owner moves the thumb itself, as it would on the scroll message.
     uint32_t kind = vertical ? ui::MsgVScroll : ui::MsgHScroll;
+    bool moved = false;
+    if (vertical) {
+        moved = ImGui::VSliderInt(label.c_str(), ImVec2(float(r.Width()), float(r.Height())), &pos, lo, hi, "");
+    } else {
+        // Arrows at both ends step one line; the thumb runs between them.
+        const float h = float(r.Height()), w = std::max(1.0f, float(r.Width()) - 2 * h);
+        ImVec2 at = ImGui::GetCursorScreenPos();
+        auto Step = [=](uint32_t code) {
+            Later([=] {
+                if (ui::IsWindow(c)) ui::SendMessage(dialog, kind, ui::MakeWParam(code, uint32_t(pos)), intptr_t(c));
+            });
+        };
+        if (ScrollArrow(label + "<", ImVec2(h, h), true)) Step(ui::ScrollLineUp);
+        ImGui::SetCursorScreenPos(ImVec2(at.x + h, at.y));
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x,
+                                                               std::max(0.0f, (h - ImGui::GetFontSize()) / 2)));
+        ImGui::SetNextItemWidth(w);
+        moved = ImGui::SliderInt(label.c_str(), &pos, lo, hi, "");
+        ImGui::PopStyleVar();
+        bool edited = ImGui::IsItemDeactivatedAfterEdit();
+        ImGui::SetCursorScreenPos(ImVec2(at.x + h + w, at.y));
+        if (ScrollArrow(label + ">", ImVec2(h, h), false)) Step(ui::ScrollLineDown);
+        if (moved)
+            Later([=] { ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbTrack, uint32_t(pos)), intptr_t(c)); });
+        if (edited) {
+            Later([=] {
+                if (!ui::IsWindow(c)) return;
+                ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbPosition, uint32_t(pos)), intptr_t(c));
+                ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollEnd, 0), intptr_t(c));
+            });
+        }
+        return;
+    }
     if (moved)
         Later([=] { ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbTrack, uint32_t(pos)), intptr_t(c)); });
     if (ImGui::IsItemDeactivatedAfterEdit()) {
