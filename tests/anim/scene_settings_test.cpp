@@ -157,6 +157,18 @@ TEST_F(SceneSetupTest, ColoursApplyOnlyOnOkAndTheSoundChoiceAtOnce) {
     EXPECT_STREQ(MusicFileName, "tune.mod");
 }
 
+TEST_F(SceneSetupTest, SelectPutsTheChosenMusicFileIntoTheEditFromWhichOkTakesIt) {
+    const std::string song = Write(root / "a.mid", "MThd");
+    headless::QueuePress(kDialog, 1008);
+    headless::QueueFile(song);
+    headless::QueuePress(kDialog, ui::IdOk);
+    Post(40019);
+    ASSERT_EQ(headless::FileChoosers().size(), 1u);
+    EXPECT_EQ(headless::FileChoosers()[0].request.title, "Select Music File");
+    // At most 60 characters of it are kept, as the scene file holds them.
+    EXPECT_EQ(std::string(MusicFileName, strnlen(MusicFileName, sizeof MusicFileName)), song.substr(0, 60));
+}
+
 TEST_F(SceneSetupTest, APackageDoesNotOpenIt) {
     PackageMode = 1;
     Post(40019);
