@@ -292,6 +292,9 @@ int ToolBarCommand(ui::Window, uint32_t command) {
 
 // Move To follows the focus object while it is dragged or played.
 void TransformBarTick(uint32_t, uint32_t) {
+    // Playing full screen leaves no room for it: it waits hidden until editing resumes.
+    if (TransformBarWindow && ui::IsWindowVisible(TransformBarWindow) != (PlayMode == 0))
+        ui::ShowWindow(TransformBarWindow, PlayMode == 0);
     if (PlayMode == 1) return;
     if (TransformBarShown == 1 && FocusFrame) {
         const rm::Vector p = FocusFrame->GetPosition(SceneRoot());

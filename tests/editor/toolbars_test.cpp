@@ -253,6 +253,17 @@ TEST_F(ToolBarTest, TransformBarStandsBelowTheMenuFollowsTheObjectAndReopensFres
     TransformBarTick(0, 0);
     EXPECT_EQ(Box(IDC_TRANSFORM_MOVE_TO), "9");
 
+    // Playing full screen hides it and leaves the boxes alone; editing shows it again.
+    PlayMode = 1;
+    Place(f, {6, 0, 0}, 0);
+    TransformBarTick(0, 0);
+    EXPECT_FALSE(ui::IsWindowVisible(bar));
+    EXPECT_EQ(Box(IDC_TRANSFORM_MOVE_TO), "9");
+    PlayMode = 0;
+    Place(f, {3, -4, 5}, 0);
+    TransformBarTick(0, 0);
+    EXPECT_TRUE(ui::IsWindowVisible(bar));
+
     // The X button closes it; Add Transf. opens it again with zeros and the position.
     Type(IDC_TRANSFORM_ROTATE, "12");
     Click(bar, ui::IdCancel);
