@@ -95,3 +95,4 @@ intptr_t FogDialogProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intpt
 // ---- scene settings ----------------------------------------------------------------------------
 // The "SCENESETUP" dialog, run modally over owner.
 void RunSceneSetup(ui::Window owner);
+intptr_t SceneSetupProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);

@@ -57,10 +57,6 @@ int ShowMessage(int kind, const char* format, ...) {
     return MessageResult;
 }
 
-void ShowNotAvailable() {
-    if (!PackageMode) ShowMessage(0, "This command is not available in this version.");
-}
-
 int FileExists(const std::string& path) { return sys::PathExists(path) ? 1 : 0; }
 
 int DirectoryExists(const std::string& path) {

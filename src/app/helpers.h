@@ -11,9 +11,6 @@ constexpr size_t MESSAGE_BUFFER = 300;
 extern int MessageResult;
 // Kind 0: "MESSAGE" with OK; kind 1: "MESSAGE2" with Yes and No. Returns MessageResult.
 int ShowMessage(int kind, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// For a command whose work is not in this version yet: says so, except in a package,
-// where a message would stop the show.
-void ShowNotAvailable();
 intptr_t AboutBoxProc(ui::Window dialog, uint32_t kind, uintptr_t wparam, intptr_t lparam);
 void WaitMilliseconds(uint32_t ms);
 

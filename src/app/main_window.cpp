@@ -20,7 +20,7 @@ int ScrollBarMargin = 0;
 int ClientTopOffset = 0;
 DriverRecord DriverTable[DRIVER_RECORDS];
 int SelectedDriver = -1;
-ui::DialogProc KeyBarProcedure = nullptr;
+ui::DialogProc KeyBarProcedure = KeyBarProc;
 
 static bool ClassHasMenu = false;
 

@@ -25,7 +25,7 @@ extern std::string HomeDir;
 extern std::string LastDirectory;
 
 // The key bar (template "107") that every display-mode change in the editor opens anew;
-// its procedure is installed by the editor.
+// its procedure is the editor's (tests may leave it out).
 extern ui::DialogProc KeyBarProcedure;
 
 bool CreateTempDir();

@@ -135,6 +135,9 @@ void ClearUndoRing();
 // Tool bars.
 extern int TransformBarShown;
 extern char KeyBarStatus[128];   // status text under the key bar's buttons
+extern float LastShownPosition[3];   // what the transform bar's Move To boxes last showed
+intptr_t KeyBarProc(ui::Window bar, uint32_t kind, uintptr_t wparam, intptr_t lparam);
+intptr_t TransformBarProc(ui::Window bar, uint32_t kind, uintptr_t wparam, intptr_t lparam);
 void SetKeyBarStatus(const char* text);
 // Shows or closes the transform bar (command 40060); 1 when handled.
 int ToolBarCommand(ui::Window window, uint32_t command);

@@ -1,4 +1,4 @@
-// Templates of the animation dialogs: copying a key and the fog keys.
+// Templates of the animation dialogs: copying a key, the fog keys and the scene settings.
 #include "platform/ui/ui.h"
 #include "resources/resources.h"
 
@@ -46,5 +46,45 @@ void RegisterAnimDialogs() {
             {ControlKind::AutoRadioButton, IDC_FOG_CLOSED, "Closed", 210, 108, 44, 10, 0},
             {ControlKind::DefPushButton, ui::IdOk, "OK", 150, 148, 50, 14, 0},
             {ControlKind::PushButton, ui::IdCancel, "Cancel", 210, 148, 50, 14, 0},
+        }});
+    ui::RegisterDialogTemplate(DialogDef{
+        "SCENESETUP", "Scene Setup", 0, 0, 296, 206,
+        {
+            Label("Scene Color", 8, 8, 60),
+            Button(IDC_SCENE_BACK_COLOR, ">>", 70, 6, 18),
+            {ControlKind::Swatch, IDC_SCENE_BACK_SWATCH, "", 92, 7, 30, 12, 0},
+            Label("Ambiental Light", 8, 26, 60),
+            Button(IDC_SCENE_AMBIENT_COLOR, ">>", 70, 24, 18),
+            {ControlKind::Swatch, IDC_SCENE_AMBIENT_SWATCH, "", 92, 25, 30, 12, 0},
+            Label("View Back", 8, 46, 56),
+            Field(IDC_SCENE_VIEW_BACK, 70, 44, 52),
+            Label("View Front", 8, 62, 56),
+            Field(IDC_SCENE_VIEW_FRONT, 70, 60, 52),
+            Label("View Field", 8, 78, 56),
+            Field(IDC_SCENE_VIEW_FIELD, 70, 76, 52),
+            {ControlKind::GroupBox, -1, "Fog", 132, 2, 156, 90, 0},
+            {ControlKind::AutoCheckBox, IDC_SCENE_FOG_ON, "Fog On", 140, 14, 60, 10, 0},
+            Label("Fog Begin", 140, 32, 44),
+            Field(IDC_SCENE_FOG_BEGIN, 190, 30, 52),
+            Label("Fog End", 140, 50, 44),
+            Field(IDC_SCENE_FOG_END, 190, 48, 52),
+            Label("Fog Color", 140, 70, 44),
+            Button(IDC_SCENE_FOG_COLOR, ">>", 190, 68, 18),
+            {ControlKind::Swatch, IDC_SCENE_FOG_SWATCH, "", 212, 69, 30, 12, 0},
+            {ControlKind::GroupBox, -1, "Sound", 4, 96, 284, 46, 0},
+            Field(IDC_SCENE_MUSIC_FILE, 10, 108, 222),
+            Button(IDC_SCENE_MUSIC_SELECT, "Select", 238, 107, 44),
+            Button(IDC_SCENE_MUSIC_PLAY, "Play", 10, 124, 40),
+            Button(IDC_SCENE_MUSIC_STOP, "Stop", 54, 124, 40),
+            {ControlKind::AutoRadioButton, IDC_SCENE_MONO, "Mono", 110, 126, 40, 10, ui::StyleGroupStart},
+            {ControlKind::AutoRadioButton, IDC_SCENE_STEREO, "Stereo", 154, 126, 44, 10, 0},
+            Label("Number Of Keys", 8, 152, 80),
+            Field(IDC_SCENE_KEYS, 92, 150, 52),
+            Label("Speed(Keys/Sec)", 8, 168, 80),
+            Field(IDC_SCENE_SPEED, 92, 166, 52),
+            Label("Key Browsing speed", 8, 184, 80),
+            Field(IDC_SCENE_BROWSE_SPEED, 92, 182, 52),
+            {ControlKind::DefPushButton, ui::IdOk, "OK", 176, 184, 50, 14, 0},
+            {ControlKind::PushButton, ui::IdCancel, "Cancel", 234, 184, 50, 14, 0},
         }});
 }

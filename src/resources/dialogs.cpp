@@ -40,6 +40,7 @@ void RegisterLightDialogs();    // resources/light_dialogs.cpp
 void RegisterAnimDialogs();     // resources/anim_dialogs.cpp
 void RegisterSaverDialogs();    // resources/saver_dialogs.cpp
 void RegisterFileDialogs();     // resources/file_dialogs.cpp
+void RegisterToolBars();        // resources/toolbar_dialogs.cpp
 
 void RegisterResources() {
     RegisterObjectDialogs();
@@ -48,6 +49,7 @@ void RegisterResources() {
     RegisterMessageDialogs();
     RegisterSaverDialogs();
     RegisterFileDialogs();
+    RegisterToolBars();
     RegisterAboutBox();
     RegisterMenus();
 }

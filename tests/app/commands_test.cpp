@@ -34,21 +34,6 @@ struct Command {
     int close = ui::IdOk;          // the button that closes it
 };
 
-TEST_F(CommandsTest, CommandsNotBuiltYetSaySoInTheMessageBox) {
-    const Command cases[] = {
-        {"Scene Setup", 40019},   {"Movie Properties", 40063},   {"Transform bar", 40060},
-    };
-    for (const Command& c : cases) {
-        headless::ClearRecords();
-        headless::QueuePress("MESSAGE", ui::IdOk);
-        Post(c.number);
-        EXPECT_EQ(headless::MessageTexts(), std::vector<std::string>{kNotAvailable}) << c.name;
-        ASSERT_EQ(headless::Dialogs().size(), 1u) << c.name;
-        EXPECT_EQ(headless::Dialogs()[0].name, "MESSAGE") << c.name;   // the OK box
-    }
-    EXPECT_EQ(ui::FindDialogTemplate("MESSAGE")->caption, "Morvalendrix");
-}
-
 TEST_F(CommandsTest, AltBTogglesTheBoundingBoxesAndTheirCheckMark) {
     ui::Accel keys = ui::LoadAccelerators("ViewerAccel");
     ASSERT_NE(keys, 0u);
@@ -77,6 +62,8 @@ TEST_F(CommandsTest, BuiltCommandsDoNotSayIt) {
         {"Main Camera", 40085}, {"Align To Scene", 40111}, {"Find next light", 40106},
         {"Find next object", 40107}, {"Bounding Boxes", 105}, {"Bounding Boxes off", 105}, {"Full Screen", 40069}, {"Full Screen back", 40069},
         {"New Scene", 40057}, {"Load Scene", 40003}, {"Save Scene", 40004},
+        {"Scene Setup", 40019, "SCENESETUP", ui::IdCancel}, {"Movie Properties", 40063, "SCENESETUP", ui::IdCancel},
+        {"Transform bar", 40060},
     };
     for (const Command& c : cases) {
         headless::ClearRecords();

@@ -20,6 +20,7 @@ TEST_F(AppTest, ShowMessageKindsAndResults) {
     ASSERT_EQ(d.size(), 4u);
     EXPECT_EQ(d[0].name, "MESSAGE");
     EXPECT_EQ(d[1].name, "MESSAGE2");
+    EXPECT_EQ(ui::FindDialogTemplate("MESSAGE")->caption, "Morvalendrix");
     EXPECT_EQ(headless::MessageTexts(),
               (std::vector<std::string>{"Can`t set 640x480x32\r\n", "Delete cube ?\r\n",
                                         "Delete cube ?\r\n", "Unanswered\r\n"}));

@@ -73,6 +73,11 @@ Window detail::BuildDialog(const DialogDef& def, Window owner, DialogProc proc, 
         // A panel: placed inside its owner and moving with it.
         rec.parent = owner;
         rec.rect = DialogUnitsToPixels(def.x, def.y, def.width, def.height);
+    } else if (def.bar) {
+        rec.owner = owner;
+        Rect at = DialogUnitsToPixels(def.x, def.y, def.width, def.height);
+        Rect base = owner ? GetWindowRect(owner) : Rect{};
+        rec.rect = {base.left + at.left, base.top + at.top, base.left + at.right, base.top + at.bottom};
     } else {
         rec.owner = owner;
         int left = (ScreenWidth() - size.Width()) / 2, top = (ScreenHeight() - size.Height()) / 2;
@@ -182,6 +187,11 @@ bool IsDialog(Window w) {
 std::string DialogName(Window dialog) {
     const detail::WindowRec* rec = detail::Find(dialog);
     return rec && rec->is_dialog ? rec->template_name : std::string();
+}
+
+bool IsToolBar(Window dialog) {
+    const DialogDef* def = FindDialogTemplate(DialogName(dialog));
+    return def && def->bar;
 }
 
 Window ActiveModalDialog() {

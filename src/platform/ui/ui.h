@@ -183,6 +183,7 @@ enum : uint32_t {
     StyleReadOnly = 0x0001, StyleMultiLine = 0x0002, StyleHidden = 0x0004,
     StyleDisabled = 0x0008, StyleNumber = 0x0010, StyleGroupStart = 0x0020,
     StyleSorted = 0x0040, StyleDropDownList = 0x0080, StylePassword = 0x0100,
+    StyleCentred = 0x0200,   // text controls: the text centred in the control
 };
 struct ControlDef {
     ControlKind kind = ControlKind::Static;
@@ -197,6 +198,9 @@ struct DialogDef {
     int x = 0, y = 0, width = 0, height = 0;   // dialog units
     std::vector<ControlDef> controls;
     bool child = false;                        // a tool bar or panel inside its owner
+    // A tool bar of its own: it stands where the template puts it relative to its owner
+    // (not centred), and front ends draw it flat, edge to edge, without a frame.
+    bool bar = false;
 };
 void RegisterDialogTemplate(const DialogDef& def);
 const DialogDef* FindDialogTemplate(const std::string& name);
@@ -212,6 +216,7 @@ Window CreateDialog(const std::string& name, Window owner, DialogProc proc, intp
 void EndDialog(Window dialog, intptr_t result);
 bool IsDialog(Window w);
 std::string DialogName(Window dialog);
+bool IsToolBar(Window dialog);   // made from a template with `bar` set
 Window ActiveModalDialog();   // innermost open modal dialog, or 0
 
 // ---- controls ---------------------------------------------------------------------------------

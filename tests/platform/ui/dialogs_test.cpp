@@ -522,4 +522,24 @@ TEST_F(Dialogs, ChildPanelsLiveInsideTheirOwner) {
     EXPECT_FALSE(IsWindow(dlg));
 }
 
+TEST_F(Dialogs, ToolBarsStandWhereTheirTemplateSaysRelativeToTheirOwner) {
+    DialogDef bar{"TEST_BAR", "", 6, 8, 100, 20, {{ControlKind::PushButton, 1, "Go", 2, 2, 20, 10, 0}}};
+    bar.bar = true;
+    RegisterDialogTemplate(bar);
+    RegisterWindowClass("Main", nullptr);
+    Window main = CreateWindow("Main", "", {100, 50, 500, 400});
+    Window tool = CreateDialog("TEST_BAR", main, IgnoreAll);
+    Window plain = CreateDialog("TEST_OUTER", main, IgnoreAll);
+    EXPECT_TRUE(IsToolBar(tool));
+    EXPECT_FALSE(IsToolBar(plain));
+    // Not centred like a dialog, and a top-level window of its own, not a panel.
+    const Rect du = DialogUnitsToPixels(6, 8, 100, 20), r = GetWindowRect(tool);
+    EXPECT_EQ(r.left, 100 + du.left);
+    EXPECT_EQ(r.top, 50 + du.top);
+    EXPECT_EQ(r.Width(), du.Width());
+    EXPECT_EQ(TopLevelWindows(), (std::vector<Window>{main, tool, plain}));
+    DestroyWindow(main);
+    EXPECT_FALSE(IsWindow(tool));
+}
+
 }  // namespace

@@ -214,6 +214,8 @@ void Mouse(int wx, int wy, uint32_t kind, int button) {
         target = MainWindowOf();
     }
     if (!Usable(target) || !ui::IsWindowVisible(target)) return;
+    // A press on the main window takes the keyboard back from a tool bar.
+    if (button >= 0 && !ui::IsDialog(target) && ui::GetActiveWindow() != target) ui::SetActiveWindow(target);
     if (button >= 0) s_button_target[button] = target;
     PostMouse(target, kind, x, y, ButtonBits());
 }

@@ -192,14 +192,61 @@ void DrawCombo(ui::Window c, const std::string& label, const ui::Rect& r) {
     ImGui::EndCombo();
 }
 
+// An arrow button at one end of a horizontal scroll bar; true when clicked.
+bool ScrollArrow(const std::string& label, ImVec2 size, bool left) {
+    ImVec2 at = ImGui::GetCursorScreenPos();
+    bool clicked = ImGui::InvisibleButton(label.c_str(), size);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    ImU32 face = ImGui::GetColorU32(ImGui::IsItemActive()    ? ImGuiCol_ButtonActive
+                                    : ImGui::IsItemHovered() ? ImGuiCol_ButtonHovered
+                                                             : ImGuiCol_Button);
+    dl->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y), face);
+    float cx = at.x + size.x / 2, cy = at.y + size.y / 2, d = std::max(2.0f, size.y / 4);
+    ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+    if (left) dl->AddTriangleFilled(ImVec2(cx - d, cy), ImVec2(cx + d, cy - d), ImVec2(cx + d, cy + d), ink);
+    else dl->AddTriangleFilled(ImVec2(cx + d, cy), ImVec2(cx - d, cy - d), ImVec2(cx - d, cy + d), ink);
+    return clicked;
+}
+
 void DrawScrollBar(ui::Window dialog, ui::Window c, const std::string& label, const ui::Rect& r, bool vertical) {
     int lo = 0, hi = 0;
     ui::GetScrollRange(c, &lo, &hi);
     int pos = ui::GetScrollPos(c);
-    bool moved = vertical ? ImGui::VSliderInt(label.c_str(), ImVec2(float(r.Width()), float(r.Height())), &pos, lo, hi, "")
-                          : (ImGui::SetNextItemWidth(float(r.Width())), ImGui::SliderInt(label.c_str(), &pos, lo, hi, ""));
     // The owner moves the thumb itself, as it would on the scroll message.
     uint32_t kind = vertical ? ui::MsgVScroll : ui::MsgHScroll;
+    bool moved = false;
+    if (vertical) {
+        moved = ImGui::VSliderInt(label.c_str(), ImVec2(float(r.Width()), float(r.Height())), &pos, lo, hi, "");
+    } else {
+        // Arrows at both ends step one line; the thumb runs between them.
+        const float h = float(r.Height()), w = std::max(1.0f, float(r.Width()) - 2 * h);
+        ImVec2 at = ImGui::GetCursorScreenPos();
+        auto Step = [=](uint32_t code) {
+            Later([=] {
+                if (ui::IsWindow(c)) ui::SendMessage(dialog, kind, ui::MakeWParam(code, uint32_t(pos)), intptr_t(c));
+            });
+        };
+        if (ScrollArrow(label + "<", ImVec2(h, h), true)) Step(ui::ScrollLineUp);
+        ImGui::SetCursorScreenPos(ImVec2(at.x + h, at.y));
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x,
+                                                               std::max(0.0f, (h - ImGui::GetFontSize()) / 2)));
+        ImGui::SetNextItemWidth(w);
+        moved = ImGui::SliderInt(label.c_str(), &pos, lo, hi, "");
+        ImGui::PopStyleVar();
+        bool edited = ImGui::IsItemDeactivatedAfterEdit();
+        ImGui::SetCursorScreenPos(ImVec2(at.x + h + w, at.y));
+        if (ScrollArrow(label + ">", ImVec2(h, h), false)) Step(ui::ScrollLineDown);
+        if (moved)
+            Later([=] { ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbTrack, uint32_t(pos)), intptr_t(c)); });
+        if (edited) {
+            Later([=] {
+                if (!ui::IsWindow(c)) return;
+                ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbPosition, uint32_t(pos)), intptr_t(c));
+                ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollEnd, 0), intptr_t(c));
+            });
+        }
+        return;
+    }
     if (moved)
         Later([=] { ui::SendMessage(dialog, kind, ui::MakeWParam(ui::ScrollThumbTrack, uint32_t(pos)), intptr_t(c)); });
     if (ImGui::IsItemDeactivatedAfterEdit()) {
@@ -293,6 +340,13 @@ void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
     }
     switch (ui::GetControlKind(c)) {
     case ui::ControlKind::Static:
+        if (style & ui::StyleCentred) {
+            const std::string shown = StripMnemonic(text);
+            float w = ImGui::CalcTextSize(shown.c_str()).x;
+            ImGui::SetCursorScreenPos(ImVec2(at.x + std::max(0.0f, (size.x - w) / 2), at.y));
+            ImGui::TextUnformatted(shown.c_str());
+            break;
+        }
         ImGui::PushTextWrapPos(at.x + size.x);
         ImGui::TextUnformatted(StripMnemonic(text).c_str());
         ImGui::PopTextWrapPos();
@@ -374,15 +428,18 @@ void DrawControl(ui::Window dialog, ui::Window c, float dx, float dy) {
 }
 
 // One dialog as an ImGui window over its rectangle; a caption adds a title bar above.
+// A tool bar is drawn flat in the menu bar's colour, without a frame, and never comes
+// in front of a dialog.
 void DrawDialog(ui::Window dialog, bool interactive) {
     ui::Rect r = ui::GetWindowRect(dialog);
     std::string caption = ui::GetWindowText(dialog);
-    bool titled = !caption.empty();
+    const bool bar = ui::IsToolBar(dialog);
+    bool titled = !caption.empty() && !bar;
     float title_h = titled ? ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.y * 2 : 0;
     float top = std::max(0.0f, float(r.top) - title_h);
     // The frame lies around the dialog's rectangle, so a control that fills the dialog
     // (the picture preview) neither hides it nor loses its edge pixels to it.
-    const float frame = ImGui::GetStyle().WindowBorderSize;
+    const float frame = bar ? 0.0f : ImGui::GetStyle().WindowBorderSize;
     ImGui::SetNextWindowPos(ImVec2(float(r.left) - frame, top - frame), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(float(r.Width()) + 2 * frame, float(r.Height()) + title_h + 2 * frame),
                              ImGuiCond_Always);
@@ -394,11 +451,30 @@ void DrawDialog(ui::Window dialog, bool interactive) {
                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
                              ImGuiWindowFlags_NoScrollWithMouse;
     if (!titled) flags |= ImGuiWindowFlags_NoTitleBar;
+    if (bar) flags |= ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, frame);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg,
+                          ImGui::GetStyleColorVec4(bar ? ImGuiCol_MenuBarBg : ImGuiCol_WindowBg));
     bool open = true;
     std::string name = (titled ? caption : std::string()) + "###dialog" + std::to_string(dialog);
     bool visible = ImGui::Begin(name.c_str(), titled && interactive ? &open : nullptr, flags);
-    ImGui::PopStyleVar();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(2);
+    if (visible && bar) {
+        // A line along each long edge sets the bar off from the picture.
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        ImU32 edge = ImGui::GetColorU32(ImGuiCol_Border);
+        dl->AddLine(ImVec2(float(r.left), float(r.top)), ImVec2(float(r.right), float(r.top)), edge);
+        dl->AddLine(ImVec2(float(r.left), float(r.bottom) - 1), ImVec2(float(r.right), float(r.bottom) - 1), edge);
+    }
+    // A press on a dialog that is not modal makes it the active window first, as a click
+    // on any window does; what its control then sends comes from an active dialog.
+    if (visible && interactive && ui::ActiveModalDialog() != dialog && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+        Later([dialog] {
+            if (ui::IsWindow(dialog) && ui::GetActiveWindow() != dialog) ui::SetActiveWindow(dialog);
+        });
     if (visible) {
         if (!interactive) ImGui::BeginDisabled();
         float client_top = top + title_h;
