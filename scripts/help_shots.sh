@@ -44,7 +44,7 @@ start() {  # file or ""
   MRVX_PID=$!
   find_window "$MRVX_PID"
   wait_size 800 600
-  xdotool mousemove 1 1
+  rest_pointer
   TRIES=100 shot_until start drawn start 800 600 || fail "the window was not drawn"
   sleep 1
   shot start
@@ -56,6 +56,23 @@ stop() {
   wait "$MRVX_PID" 2>/dev/null
   MRVX_PID=""
 }
+
+# Presses a key, with its modifiers held down for a while around it: the program reads
+# which modifiers are down when it gets to the key, which in a slow build may be a frame
+# or two after the key came.
+press() {  # key as xdotool names it: F10, shift+w, alt+o
+  local mods="" key="$1" m
+  [[ "$1" == *+* ]] && { mods="${1%+*}"; key="${1##*+}"; }
+  for m in ${mods//+/ }; do xdotool keydown "$m"; done
+  [ -n "$mods" ] && sleep 1.2
+  xdotool key "$key"
+  [ -n "$mods" ] && sleep 1.2
+  for m in ${mods//+/ }; do xdotool keyup "$m"; done
+}
+
+# Parks the pointer over the picture, away from menus and bars: the window keeps the
+# keyboard (focus follows the pointer without a window manager) and nothing is lit by it.
+rest_pointer() { xdotool mousemove --sync $((X + WIDTH - 30)) $((Y + HEIGHT / 2)); }
 
 # Saves a picture for the guide: 256 colours keep the files small and the text sharp.
 keep() {  # shot name [crop geometry]
@@ -87,6 +104,30 @@ changed_box() {  # shot1 shot2
   [ $((y + h)) -gt $((Y + HEIGHT)) ] && h=$((Y + HEIGHT - y))
   echo "${w}x${h}+${x}+${y}"
 }
+# The box of the dialog in a shot: its title bar (the only area of the title colour) gives
+# the top and the width, the grey border down its left side the height. (What lies behind
+# a modal dialog may be drawn differently from before, so the changed area will not do.)
+TITLE_COLOR='srgb(82,82,161)'
+BORDER_COLOR='srgb(128,128,128)'
+dialog_box() {  # shot
+  local tw th tx ty bx best=0 run_start run_len m=3
+  read -r tw th tx ty < <(convert "$OUT/$1.png" -crop "$(window_geometry)" +repage -fuzz 3% \
+    -fill black +opaque "$TITLE_COLOR" -fill white -opaque "$TITLE_COLOR" -trim -format '%w %h %X %Y' info: 2>/dev/null)
+  [ -n "${tw:-}" ] && [ "$tw" -gt 40 ] || return 1
+  tx=${tx#+}; ty=${ty#+}
+  for bx in $((tx - 2)) $((tx - 1)) $tx; do
+    [ "$bx" -ge 0 ] || continue
+    read -r run_start run_len < <(convert "$OUT/$1.png" -crop "$(window_geometry)" +repage \
+      -crop "1x$((HEIGHT - ty))+$bx+$ty" +repage -fuzz 3% -fill black +opaque "$BORDER_COLOR" -depth 8 txt:- |
+      awk -F'[,:]' 'NR > 1 { y = $2; on = ($0 !~ /#000000/) }
+        NR > 1 && on { if (!cur) s = y; cur++; if (cur > best) { best = cur; bs = s } }
+        NR > 1 && !on { cur = 0 }
+        END { print bs + 0, best + 0 }')
+    if [ "$run_len" -gt "$best" ]; then best=$run_len; BOX_BOTTOM=$((ty + run_start + run_len)); BOX_LEFT=$bx; fi
+  done
+  [ "$best" -gt 20 ] || return 1
+  echo "$((tw + 2 * (tx - BOX_LEFT) + 2 * m))x$((BOX_BOTTOM - ty + 2 * m))+$((X + BOX_LEFT - m))+$((Y + ty - m))"
+}
 # Waits until shot $2 differs from $1 by more than 1000 pixels and has stopped changing
 # (menus and dialogs may take a few frames to show all of themselves).
 settled() {  # base shot
@@ -104,7 +145,7 @@ settled() {  # base shot
 }
 # Waits until the picture is back to shot $1 (a dialog or menu closed).
 back_to() {  # base
-  xdotool mousemove 1 1   # off the window: no entry shows the pointer over it
+  rest_pointer
   for _ in $(seq 50); do
     shot back
     [ "$(differing "$1" back)" -lt 200 ] && return 0
@@ -115,15 +156,16 @@ back_to() {  # base
 # Presses keys, waits for what they open and keeps the changed part as a picture; then
 # closes it with the closing keys and waits until the picture is as before.
 dialog_shot() {  # name keys closing-keys
-  local name="$1"
+  local name="$1" box
   rm -f "$OUT/$name.prev.png"
   for _ in 1 2 3; do
-    xdotool key $2
+    press "$2"
     settled base "$name" && break
   done
   [ -f "$OUT/$name.prev.png" ] && settled base "$name" || fail "$name did not open"
-  keep "$name" "$name" "$(changed_box base "$name")"
-  xdotool key $3
+  box=$(dialog_box "$name") || fail "no dialog in $name"
+  keep "$name" "$name" "$box"
+  press "$3"
   back_to base || fail "$name did not close"
 }
 # Opens the n-th menu of the bar and keeps it as a picture, then closes it with Escape.
@@ -145,77 +187,121 @@ menu_shot() {  # n name
   back_to base || fail "menu $1 did not close"
 }
 
-MADE=()
+# A click on the object or marker at (x, y) selects it; the picture is taken again.
+select_at() {  # x y
+  xdotool mousemove --sync "$1" "$2" click 1
+  sleep 1
+  rest_pointer
+  sleep 1
+  shot base
+}
+# Opens a menu, clicks its n-th entry (separators are no entries), keeps the dialog that
+# opens and closes it with the closing key.
+menu_dialog_shot() {  # menu entry name closing-key
+  local left mid y box
+  read -r left mid < <(bar_label base "$WIDTH" "$1") || exit 1
+  left=$((left - 8))   # the menu hangs from the label's frame, a little left of its text
+  click "$mid" $((Y + 10))
+  settled base "$3_menu" || fail "menu $1 did not open for $3"
+  y=$(menu_entry_y "$3_menu" "$left" "$2") || exit 1
+  rm -f "$OUT/$3.prev.png"
+  click $((left + 20)) "$y"
+  rest_pointer
+  settled base "$3" || fail "$3 did not open"
+  box=$(dialog_box "$3") || fail "no dialog in $3"
+  keep "$3" "$3" "$box"
+  press "$4"
+  back_to base || fail "$3 did not close"
+}
 
 # 1. The editor on the demo scene, playing: the whole window.
-cp data/demo.scn data/demo.x data/demo.bmp "$OUT/work/"
-start "$OUT/work/demo.scn"
-sleep 2
-shot editor
-keep editor editor "$(window_geometry)"
-stop
+step1() {
+  start "$BUILD/demo.scn"
+  sleep 3
+  shot editor
+  keep editor editor "$(window_geometry)"
+  stop
+}
 
 # 2. One object, standing still: menus, dialogs and a drag.
-start "$OUT/work/demo.x"
-cp "$OUT/start.png" "$OUT/base.png"
-for m in "1 menu-file" "2 menu-edit" "3 menu-view" "4 menu-movie" "5 menu-lights" "6 menu-help"; do
-  menu_shot $m
-done
+step2() {
+  start "$BUILD/demo.x"
+  cp "$OUT/start.png" "$OUT/base.png"
+  local m
+  for m in "1 menu-file" "2 menu-edit" "3 menu-view" "4 menu-movie" "5 menu-lights" "6 menu-help"; do
+    menu_shot $m
+  done
+  # Nothing is selected yet: Properties says so (and beeps).
+  dialog_shot message-no-selection shift+w Return
 
-# Nothing is selected yet: Properties says so (and beeps).
-dialog_shot message-no-selection shift+w Return
+  # The object stands in the middle of the picture.
+  select_at $((X + 400)) $((Y + 310))
+  dialog_shot object-properties shift+w Escape
 
-# Alt+O selects the object and flies to it; the picture settles where the flight ends.
-xdotool key alt+o
-sleep 3
-shot base
-dialog_shot object-properties shift+w Escape
+  # A right drag on the object moves it: the status and the position show while it runs.
+  local ox=$((X + 400)) oy=$((Y + 310)) cx=$((X + 400)) cy=$((Y + 300))
+  xdotool mousemove --sync "$ox" "$oy" mousedown 3
+  sleep 0.5
+  for _ in $(seq 12); do xdotool mousemove "$((cx + 30))" "$((cy + 10))"; sleep 0.15; done
+  sleep 0.5
+  shot dragging
+  keep dragging dragging "$(window_geometry)"
+  xdotool mouseup 3
+  sleep 1
+  rest_pointer
+  sleep 1
+  shot base
 
-# A right drag on the object moves it: the status and the position show while it runs.
-OX=$((X + 400)) OY=$((Y + 310)) CX=$((X + 400)) CY=$((Y + 300))
-xdotool mousemove --sync "$OX" "$OY" mousedown 3
-sleep 0.3
-for _ in $(seq 12); do xdotool mousemove "$((CX + 30))" "$((CY + 10))"; sleep 0.1; done
-sleep 0.3
-shot dragging
-keep dragging dragging "$(window_geometry)"
-xdotool mouseup 3
-sleep 0.5
-shot base
+  menu_dialog_shot 1 9 used-files Return
+  menu_dialog_shot 1 6 import-3ds Escape
+  dialog_shot scene-setup shift+s Escape
+  dialog_shot fog alt+f Escape
+  dialog_shot grid-settings shift+g Escape
+  dialog_shot scene-manager F10 Escape
+  stop
+}
 
-dialog_shot scene-setup shift+s Escape
-dialog_shot fog alt+f Escape
-dialog_shot grid-settings shift+g Escape
-dialog_shot scene-manager F10 Escape
-stop
-
-# 3. A point light, chosen from the Lights menu, selected with Alt+L: its dialog.
-start ""
-cp "$OUT/start.png" "$OUT/base.png"
-read -r LEFT MID < <(bar_label base "$WIDTH" 5) || exit 1
-click "$MID" $((Y + 10))
-settled base lights_open || fail "the Lights menu did not open"
-LEFT=$((LEFT - 8))   # the menu hangs from the label's frame, a little left of its text
-ENTRY_Y=$(menu_entry_y lights_open "$LEFT" 3) || exit 1
-click $((LEFT + 20)) "$ENTRY_Y"
-settled base light_added || fail "no light came"
-xdotool key alt+l
-sleep 3
-shot base
-dialog_shot light-properties shift+w Escape
-stop
+# 3. A point light, chosen from the Lights menu and selected with a click: its dialog.
+step3() {
+  start ""
+  cp "$OUT/start.png" "$OUT/base.png"
+  local left mid entry_y
+  read -r left mid < <(bar_label base "$WIDTH" 5) || exit 1
+  click "$mid" $((Y + 10))
+  settled base lights_open || fail "the Lights menu did not open"
+  left=$((left - 8))
+  entry_y=$(menu_entry_y lights_open "$left" 3) || exit 1
+  click $((left + 20)) "$entry_y"
+  settled base light_added || fail "no light came"
+  rest_pointer
+  sleep 1
+  shot base
+  # Its marker stands in the middle of the picture.
+  select_at $((X + 400)) $((Y + 320))
+  dialog_shot light-properties shift+w Escape
+  stop
+}
 
 # 4. A package's saver settings ("/c"), in a window of their own.
-printf 'Made with Morvalendrix.\n' >"$OUT/work/about.txt"
-"$BUILD/mrvx-tool" package "$OUT/work/demo.scn" --info "$OUT/work/about.txt" -o "$OUT/work/show.scr" \
-  >"$OUT/tool.log" 2>&1 || fail "mrvx-tool package: $(cat "$OUT/tool.log")"
-shot before_saver
-"$OUT/work/show.scr" /c >"$OUT/mrvx.log" 2>&1 &
-MRVX_PID=$!
-sleep 1
-X=0 Y=0 WIDTH=1024 HEIGHT=768
-settled before_saver saver || fail "the saver settings did not show"
-keep saver saver-settings "$(changed_box before_saver saver)"
-stop
+step4() {
+  printf 'Made with Morvalendrix.\n' >"$OUT/work/about.txt"
+  "$BUILD/mrvx-tool" package "$BUILD/demo.scn" --info "$OUT/work/about.txt" -o "$OUT/work/show.scr" \
+    >"$OUT/tool.log" 2>&1 || fail "mrvx-tool package: $(cat "$OUT/tool.log")"
+  shot before_saver
+  "$OUT/work/show.scr" /c >"$OUT/mrvx.log" 2>&1 &
+  MRVX_PID=$!
+  sleep 1
+  X=0 Y=0 WIDTH=1024 HEIGHT=768
+  settled before_saver saver || fail "the saver settings did not show"
+  local box
+  box=$(dialog_box saver) || fail "no dialog in the saver's settings"
+  keep saver saver-settings "$box"
+  stop
+}
 
+MADE=()
+# HELP_SHOTS_STEPS="2 3" makes only the pictures of those steps.
+for step in ${HELP_SHOTS_STEPS:-1 2 3 4}; do
+  "step$step"
+done
 echo "help shots: made ${MADE[*]} in $DEST"
