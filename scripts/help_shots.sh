@@ -106,7 +106,8 @@ changed_box() {  # shot1 shot2
 }
 # The box of the dialog in a shot: its title bar (the only area of the title colour) gives
 # the top and the width, the grey border down its left side the height. (What lies behind
-# a modal dialog may be drawn differently from before, so the changed area will not do.)
+# a modal dialog may be drawn differently from before, so the changed area will do only
+# for dialogs without a title bar.)
 TITLE_COLOR='srgb(82,82,161)'
 BORDER_COLOR='srgb(128,128,128)'
 dialog_box() {  # shot
@@ -127,6 +128,14 @@ dialog_box() {  # shot
   done
   [ "$best" -gt 20 ] || return 1
   echo "$((tw + 2 * (tx - BOX_LEFT) + 2 * m))x$((BOX_BOTTOM - ty + 2 * m))+$((X + BOX_LEFT - m))+$((Y + ty - m))"
+}
+# A dialog without a title bar: the box around its grey border.
+border_box() {  # shot
+  local w h x y m=3
+  read -r w h x y < <(convert "$OUT/$1.png" -crop "$(window_geometry)" +repage -fuzz 2% \
+    -fill black +opaque "$BORDER_COLOR" -fill white -opaque "$BORDER_COLOR" -trim -format '%w %h %X %Y' info: 2>/dev/null)
+  [ -n "${w:-}" ] && [ "$w" -gt 60 ] && [ "$h" -gt 40 ] || return 1
+  echo "$((w + 2 * m))x$((h + 2 * m))+$((X + ${x#+} - m))+$((Y + ${y#+} - m))"
 }
 # Waits until shot $2 differs from $1 by more than 1000 pixels and has stopped changing
 # (menus and dialogs may take a few frames to show all of themselves).
@@ -163,7 +172,7 @@ dialog_shot() {  # name keys closing-keys
     settled base "$name" && break
   done
   [ -f "$OUT/$name.prev.png" ] && settled base "$name" || fail "$name did not open"
-  box=$(dialog_box "$name") || fail "no dialog in $name"
+  box=$(dialog_box "$name") || box=$(border_box "$name") || box=$(changed_box base "$name") || fail "no dialog in $name"
   keep "$name" "$name" "$box"
   press "$3"
   back_to base || fail "$name did not close"
@@ -206,9 +215,10 @@ menu_dialog_shot() {  # menu entry name closing-key
   y=$(menu_entry_y "$3_menu" "$left" "$2") || exit 1
   rm -f "$OUT/$3.prev.png"
   click $((left + 20)) "$y"
+  sleep 2   # a slow build takes the click a frame or two later, with the pointer still there
   rest_pointer
   settled base "$3" || fail "$3 did not open"
-  box=$(dialog_box "$3") || fail "no dialog in $3"
+  box=$(dialog_box "$3") || box=$(border_box "$3") || box=$(changed_box base "$3") || fail "no dialog in $3"
   keep "$3" "$3" "$box"
   press "$4"
   back_to base || fail "$3 did not close"
@@ -223,7 +233,7 @@ step1() {
   stop
 }
 
-# 2. One object, standing still: menus, dialogs and a drag.
+# 2. One object, standing still: menus, a message, the object's properties and a drag.
 step2() {
   start "$BUILD/demo.x"
   cp "$OUT/start.png" "$OUT/base.png"
@@ -252,6 +262,13 @@ step2() {
   sleep 1
   shot base
 
+  stop
+}
+
+# 3. The dialogs of the scene, over the same object.
+step3() {
+  start "$BUILD/demo.x"
+  cp "$OUT/start.png" "$OUT/base.png"
   menu_dialog_shot 1 9 used-files Return
   menu_dialog_shot 1 6 import-3ds Escape
   dialog_shot scene-setup shift+s Escape
@@ -261,8 +278,8 @@ step2() {
   stop
 }
 
-# 3. A point light, chosen from the Lights menu and selected with a click: its dialog.
-step3() {
+# 4. A point light, chosen from the Lights menu and selected with a click: its dialog.
+step4() {
   start ""
   cp "$OUT/start.png" "$OUT/base.png"
   local left mid entry_y
@@ -272,6 +289,8 @@ step3() {
   left=$((left - 8))
   entry_y=$(menu_entry_y lights_open "$left" 3) || exit 1
   click $((left + 20)) "$entry_y"
+  sleep 2
+  rest_pointer
   settled base light_added || fail "no light came"
   rest_pointer
   sleep 1
@@ -282,8 +301,8 @@ step3() {
   stop
 }
 
-# 4. A package's saver settings ("/c"), in a window of their own.
-step4() {
+# 5. A package's saver settings ("/c"), in a window of their own.
+step5() {
   printf 'Made with Morvalendrix.\n' >"$OUT/work/about.txt"
   "$BUILD/mrvx-tool" package "$BUILD/demo.scn" --info "$OUT/work/about.txt" -o "$OUT/work/show.scr" \
     >"$OUT/tool.log" 2>&1 || fail "mrvx-tool package: $(cat "$OUT/tool.log")"
@@ -301,7 +320,7 @@ step4() {
 
 MADE=()
 # HELP_SHOTS_STEPS="2 3" makes only the pictures of those steps.
-for step in ${HELP_SHOTS_STEPS:-1 2 3 4}; do
+for step in ${HELP_SHOTS_STEPS:-1 2 3 4 5}; do
   "step$step"
 done
 echo "help shots: made ${MADE[*]} in $DEST"
