@@ -3,8 +3,9 @@
 # the editor in a window on a private X server, drives it with xdotool and cuts what the
 # guide shows out of screenshots. Run it again whenever the editor's looks change; it
 # replaces the pictures it makes and leaves everything else alone.
-# Every wait is a bounded poll; a dialog or menu is cut out where the picture changed
-# when it opened, so nothing depends on where the font puts things.
+# Every wait is a bounded poll; a menu is cut out where the picture changed when it
+# opened, a dialog by its title bar or its border, so nothing depends on where the font
+# puts things. HELP_SHOTS_STEPS chooses steps (see the end); KEEP=1 keeps the screenshots.
 # Usage: scripts/help_shots.sh [build directory (default build)] [output directory (default data/help)]
 set -uo pipefail
 cd "$(dirname "$0")/.."
