@@ -189,6 +189,35 @@ TEST_F(CommandsTest, HelpAndTheAddressEntriesOpenTheProgramsOwnDocuments) {
     EXPECT_EQ(lines, (std::vector<std::string>{HomeDir + "README.md", HomeDir + "README.md", HomeDir + "help/index.htm"}));
 }
 
+// F1 and the About box's "Web page" button open the guide the build puts beside the
+// program, not a file of the test's making.
+TEST_F(CommandsTest, F1AndTheAboutBoxButtonOpenTheGuideBesideTheProgram) {
+    const std::filesystem::path bin = root / "fakebin", log = root / "opened.txt";
+    Write(bin / "xdg-open", "#!/bin/sh\necho \"$#|$1\" >> '" + log.string() + "'\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string saved_path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", bin.c_str(), 1);
+    HomeDir = std::string(MRVX_BINARY_DIR) + "/";
+    const std::string guide = HomeDir + "help/index.htm";
+    ASSERT_TRUE(std::filesystem::is_regular_file(guide)) << "the build did not put the guide beside the program";
+
+    EXPECT_TRUE(Press(ui::KeyF1));
+    headless::QueuePress("AboutBox", IDC_ABOUT_WEB);
+    headless::QueuePress("AboutBox", ui::IdOk);
+    Post(1);
+    EXPECT_EQ(LastDialog().name, "AboutBox");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1000 && lines.size() < 2; ++i) {
+        sys::SleepMilliseconds(10);
+        lines.clear();
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    setenv("PATH", saved_path.c_str(), 1);
+    // One argument each time: the guide's full path.
+    EXPECT_EQ(lines, (std::vector<std::string>{"1|" + guide, "1|" + guide}));
+}
+
 TEST_F(CommandsTest, ShiftInsertAndAltZReachNoCommand) {
     ui::Accel keys = ui::LoadAccelerators("ViewerAccel");
     const int s = ClickedBox();

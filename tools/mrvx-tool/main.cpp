@@ -24,6 +24,7 @@ static const ToolCommand Commands[] = {
      ToolConvert},
     {"package", "package (PROJECT.MVPRJ | SCENE.scn ...) --info FILE -o OUT   builds a package", ToolPackage},
     {"extract", "extract PACKAGE [--list] [DIR]   lists or extracts a package's files", ToolExtract},
+    {"keys", "keys                the editor's keys and their menu entries, as an HTML table", ToolKeys},
 };
 
 static int Usage() {

@@ -8,6 +8,7 @@ int ToolExtract(int argc, char** argv);
 int ToolResave(int argc, char** argv);
 int ToolMovie(int argc, char** argv);
 int ToolConvert(int argc, char** argv);
+int ToolKeys(int argc, char** argv);
 
 // The program without a display: the editor's start with an optional file argument, in
 // play mode (no tool bars, no overlays), with the data meshes beside this tool.
