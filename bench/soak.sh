@@ -97,6 +97,15 @@ start_sound_sink() {  # name
   READERS+=($!)
 }
 
+# Waits until the background shell has become the package: a signal sent before that
+# would reach the shell, not the program.
+running_package() {  # pid
+  for _ in $(seq 500); do
+    case "$(readlink "/proc/$1/exe" 2>/dev/null)" in *.scr) return 0 ;; esac
+    sleep 0.01
+  done
+  fail "the package did not start"
+}
 play_env() {  # name command...: run in the background, so that $! is the package itself
   exec env DISPLAY="${DISPLAY_OF[$1]}" TMPDIR="$OUT/$1.tmp" XDG_CONFIG_HOME="$OUT/$1.config" XDG_DATA_HOME="$OUT/$1.config" \
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$OUT/$1.audio" "${@:2}"
@@ -116,6 +125,7 @@ for p in soak midi; do
   for at in 0 0.05 0.1 0.2 0.4 0.8 1.5 3; do
     play_env "$p" "$OUT/$p.scr" /s >"$OUT/$p.term.log" 2>&1 &
     pid=$!
+    running_package "$pid"
     sleep "$at"
     kill -TERM "$pid"
     ended=""

@@ -83,6 +83,15 @@ play() {  # arguments...: the package in the background, so that $! is the packa
   TMPDIR="$out/tmp" XDG_CONFIG_HOME="$out/config" SDL_VIDEODRIVER=offscreen exec "$out/demo.scr" "$@" \
     >"$out/play.log" 2>&1
 }
+# Waits until the background shell has become the package: a signal sent before that
+# would reach the shell, not the program.
+running_package() {  # pid
+  for _ in $(seq 1 500); do
+    case "$(readlink "/proc/$1/exe" 2>/dev/null)" in *.scr) return 0 ;; esac
+    sleep 0.01
+  done
+  fail "the package did not start: $(cat "$out/play.log")"
+}
 ends_clean() {  # pid what
   local ended=""
   kill -TERM "$1"
@@ -94,6 +103,7 @@ ends_clean() {  # pid what
 for at in 0 0.05 0.1 0.2 0.4 0.8; do
   play /s &
   pid=$!
+  running_package "$pid"
   sleep "$at"
   ends_clean "$pid" "SIGTERM after $at s"
 done
