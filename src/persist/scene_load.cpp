@@ -11,6 +11,7 @@
 #include "app/process.h"
 #include "app/settings.h"
 #include "editor/editor.h"
+#include "media/media.h"
 #include "persist/persist.h"
 #include "platform/display/display.h"
 #include "platform/sys/sys.h"
@@ -256,6 +257,10 @@ void LoadScene(RenderContext* context, const std::string& path) {
     Playing = 0;
     PlaybackMode = 0;
     ResetScene();
+    // The plug-ins of the scene before go with it: this scene sets up its own from its file
+    // rather than drawing with a library, settings and picture another scene left loaded.
+    for (TextureSourceRecord& source : ObjectTextureSource) source = TextureSourceRecord{0, -1};
+    UnloadUnusedPlugins();
     SceneModified = 0;
     SceneFilePath = path;
     Loading = 1;

@@ -35,8 +35,10 @@ inline std::vector<int8_t> Square(int amplitude) {
 
 // An XM with `channels` channels and one pattern of `rows` rows at speed 6, 125 BPM (0.12 s
 // a row): row 0 starts a looped square wave on the first `sounding` channels (a fifth
-// apart), panned as `panning` (0 hard left, 128 centre). The tones sound until the song ends.
-inline void WriteXm(const std::string& path, int rows, int channels = 2, int panning = 128, int sounding = 1) {
+// apart), panned as `panning` (0 hard left, 128 centre). The song plays the pattern `orders`
+// times (at most 256); the tones sound until it ends.
+inline void WriteXm(const std::string& path, int rows, int channels = 2, int panning = 128, int sounding = 1,
+                    int orders = 1) {
     Bytes x;
     x.text("Extended Module: ", 17);
     x.text("mrvx test tune", 20);
@@ -44,7 +46,7 @@ inline void WriteXm(const std::string& path, int rows, int channels = 2, int pan
     x.text("mrvx tests", 20);
     x.u16(0x0104);
     x.u32(276);                 // header size from here
-    x.u16(1), x.u16(0);         // song length, restart
+    x.u16(unsigned(orders)), x.u16(0);   // song length, restart
     x.u16(unsigned(channels)), x.u16(1), x.u16(1);   // channels, patterns, instruments
     x.u16(1);                   // linear frequencies
     x.u16(6), x.u16(125);       // speed, BPM

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include "media/plugin_abi.h"
+#include "persist/persist.h"
 #include "media_fixture.h"
 #include "render/render_fixture.h"
 
@@ -293,6 +294,52 @@ TEST_F(PluginTest, SlotsNamedByALoadedSceneAreSetUpAgain) {
     EXPECT_EQ(Messages(), std::vector<std::string>{"Error in loading plugin '../../lib/evil.plg'"});
     std::memset(PluginTable.PluginName[6], 0, 20);
     ObjectTextureSource[d] = TextureSourceRecord{0, -1};
+}
+
+// Scenes played one after another, as a package does: each sets up the plug-ins its file
+// names, and what the scene before had loaded (the library, a texture made over that
+// scene's picture) goes with that scene.
+TEST_F(PluginTest, ALoadedSceneLetsGoOfThePluginsOfTheSceneBefore) {
+    objects_test::WriteBmp(dir + "under.bmp", 24, 16, [](int, int) { return 0x00FFFFFFu; });
+    int s = Cube();
+    std::strcpy(ObjectTextureName[s], (dir + "under.bmp").c_str());
+    ASSERT_GE(Run(s, 1), 0);
+    SaveScene(&context, dir + "over.scn");
+    ReleaseObjectPlugin(s);
+    ResetScene();
+    s = Cube();
+    ASSERT_GE(Run(s, 1), 0);
+    SaveScene(&context, dir + "plain.scn");
+    ReleaseObjectPlugin(s);
+    ResetScene();
+    Cube();
+    SaveScene(&context, dir + "none.scn");
+
+    struct Step {
+        const char* scene;
+        int width;            // of the plug-in's texture, 0 for none
+        bool picture;         // drawn over the object's picture
+    } steps[] = {{"over.scn", 24, true}, {"plain.scn", 128, false}, {"none.scn", 0, false}, {"over.scn", 24, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.scene);
+        LoadScene(&context, dir + step.scene);
+        const int slot = ObjectTextureSource[1].PluginIndex;
+        int loaded = 0;
+        for (int i = 0; i < PLUGIN_SLOTS; ++i) loaded += PluginSlots[i].Library ? 1 : 0;
+        if (!step.width) {
+            EXPECT_EQ(slot, -1);
+            EXPECT_EQ(loaded, 0);
+            EXPECT_FALSE(IsLoaded("plasma.plg"));
+            continue;
+        }
+        ASSERT_GE(slot, 0);
+        EXPECT_EQ(loaded, 1);
+        ASSERT_TRUE(PluginSlots[slot].Texture);
+        EXPECT_EQ(PluginSlots[slot].Texture->width, step.width);
+        EXPECT_EQ(bool(PluginSlots[slot].BackSurface), step.picture);
+        EXPECT_EQ(GetMeshBuilder(ObjectFrame[1].get())->GetFace(0)->texture.get(), PluginSlots[slot].Texture.get());
+    }
+    EXPECT_TRUE(Messages().empty());
 }
 
 // The plug-in draws once per rendered frame, by the media clock.

@@ -2,7 +2,8 @@
 # mrvx-tool package and extract end to end: a package of the demo scene is built, listed
 # and extracted whole; a second extraction over it, a name reaching out of the target and
 # a cut package are refused and write nothing; the package itself plays until SIGTERM or
-# SIGINT and leaves no private directory behind.
+# SIGINT and leaves no private directory behind, nor does a SIGTERM at any moment of its
+# start or while its saver settings wait for an answer.
 set -u
 tool="$1"; mrvx="$2"; make_scene="$3"; build="$(cd "$4" && pwd)"
 out="$(mktemp -d)"
@@ -88,4 +89,45 @@ for sig in TERM INT; do
   wait "$pid"
   [ -z "$(ls -A "$out/tmp")" ] || fail "SIG$sig left $(ls -A "$out/tmp")"
 done
+# SIGTERM at any moment of a start, from the first instant through extraction and start-up:
+# the process ends and its private directory goes with it.
+play() {  # arguments...: the package in the background, so that $! is the package itself
+  TMPDIR="$out/tmp" XDG_CONFIG_HOME="$out/config" SDL_VIDEODRIVER=offscreen exec "$out/demo.scr" "$@" \
+    >"$out/play.log" 2>&1
+}
+# Waits until the background shell has become the package: a signal sent before that
+# would reach the shell, not the program.
+running_package() {  # pid
+  for _ in $(seq 1 500); do
+    case "$(readlink "/proc/$1/exe" 2>/dev/null)" in *.scr) return 0 ;; esac
+    sleep 0.01
+  done
+  fail "the package did not start: $(cat "$out/play.log")"
+}
+ends_clean() {  # pid what
+  local ended=""
+  kill -TERM "$1"
+  for _ in $(seq 1 200); do kill -0 "$1" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
+  [ -n "$ended" ] || { kill -KILL "$1"; fail "$2: still running 20 s after SIGTERM"; }
+  wait "$1"
+  [ -z "$(ls -A "$out/tmp")" ] || fail "$2: left $(ls -A "$out/tmp")"
+}
+for at in 0 0.05 0.1 0.2 0.4 0.8; do
+  play /s &
+  pid=$!
+  running_package "$pid"
+  sleep "$at"
+  ends_clean "$pid" "SIGTERM after $at s"
+done
+# The saver settings extract the package too and wait for an answer that never comes.
+play /c &
+pid=$!
+for _ in $(seq 1 200); do
+  ls "$out"/tmp/mrvx-*/about.txt >/dev/null 2>&1 && break
+  sleep 0.1
+done
+ls "$out"/tmp/mrvx-*/about.txt >/dev/null 2>&1 || fail "saver settings did not extract: $(cat "$out/play.log")"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "saver settings ended by themselves: $(cat "$out/play.log")"
+ends_clean "$pid" "SIGTERM to the saver settings"
 echo "package cli: all passed"

@@ -23,4 +23,6 @@ void InstallQuitSignals() {
 
 bool QuitSignalled() { return QuitSignal != 0; }
 
+void ClearQuitSignal() { QuitSignal = 0; }
+
 }  // namespace sys

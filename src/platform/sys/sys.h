@@ -114,9 +114,12 @@ void FreeModule(void* module);
 std::string ModuleError();                          // last dlerror text
 
 // ---- quit signals ------------------------------------------------------------------------
-// SIGTERM, SIGINT and SIGHUP set a flag the main loop reads instead of ending the process.
+// SIGTERM, SIGINT and SIGHUP set a flag the main loop and every modal dialog read instead
+// of ending the process.
 void InstallQuitSignals();
 bool QuitSignalled();
+// Forgets a signal already taken (tests raise one and go on).
+void ClearQuitSignal();
 
 // ---- clock ----------------------------------------------------------------------------------
 uint32_t Milliseconds();                             // monotonic, wraps like a 32-bit counter

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/sys/sys.h"
 #include "platform/ui/state.h"
 #include "platform/ui/ui.h"
 
@@ -121,6 +122,13 @@ intptr_t DialogBox(const std::string& name, Window owner, DialogProc proc, intpt
 
     const FrontEnd* fe = CurrentFrontEnd();
     while (!state.ended && IsWindow(dialog)) {
+        // A quit signal cannot wait for someone to answer: a package with a message box
+        // up, or its saver settings open, must still end and clean up when its host says so.
+        if (sys::QuitSignalled()) {
+            state.ended = true;
+            state.result = IdCancel;
+            break;
+        }
         Message m;
         bool quit = false;
         for (int n = 0; n < kMaxMessagesPerRound && !state.ended && IsWindow(dialog) &&

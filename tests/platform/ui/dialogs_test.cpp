@@ -1,4 +1,5 @@
 // Modal and modeless dialogs driven by the headless script, and their controls.
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +304,30 @@ TEST_F(Dialogs, QuitInsideAModalDialogReachesTheOuterLoop) {
     EXPECT_EQ(m.kind, uint32_t(MsgQuit));
     EXPECT_EQ(headless::PendingActions(), 1u);
     headless::DiscardScript();
+}
+
+intptr_t SignalledAtInit(Window dlg, uint32_t kind, uintptr_t wparam, intptr_t lparam) {
+    if (kind == MsgInitDialog) raise(SIGTERM);
+    return FormProc(dlg, kind, wparam, lparam);
+}
+
+// A host ending a package with SIGTERM gets no answer to a dialog: the dialog ends as
+// cancelled, and any dialog opened after the signal (a message on the way out) ends at once.
+TEST_F(Dialogs, AQuitSignalEndsModalDialogsWithoutTheirAnswer) {
+    sys::InstallQuitSignals();
+    headless::QueuePress("TEST_FORM", IdOk);
+    EXPECT_EQ(DialogBox("TEST_FORM", 0, SignalledAtInit), IdCancel);
+    EXPECT_TRUE(sys::QuitSignalled());
+    EXPECT_TRUE(g_form.commands.empty());
+    EXPECT_EQ(DialogBox("TEST_FORM", 0, FormProc), IdCancel);
+    EXPECT_TRUE(g_form.commands.empty());
+    EXPECT_EQ(headless::PendingActions(), 1u);
+    EXPECT_EQ(ActiveModalDialog(), 0u);
+    EXPECT_TRUE(TopLevelWindows().empty());
+    headless::DiscardScript();
+    sys::ClearQuitSignal();
+    signal(SIGINT, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
 }
 
 TEST_F(Dialogs, ControlsAreLaidOutInsideTheCentredDialog) {
