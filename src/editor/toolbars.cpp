@@ -3,6 +3,7 @@
 // back, so the view keeps getting the keys.
 #include "editor/editor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include "anim/anim.h"
@@ -179,11 +180,15 @@ static float ReadBox(ui::Window bar, int id) {
     return float(std::atof(text.c_str()));
 }
 
+// Beyond a thousand steps either way the mesh is lost to overflow or to a point, and
+// a typed 1e9 would keep the editor busy for hours.
+constexpr float kMostScaleSteps = 1000;
+
 // Scale v grows the mesh by 2 % per 0.02 above 1 and shrinks it by 2 % per 0.02 below.
 static void ScaleFocusMesh(float v) {
     rm::MeshBuilder* mesh = FocusVisual;
     if (!mesh) return;
-    const float s = v / 0.02f;
+    const float s = std::clamp(v / 0.02f, 50 - kMostScaleSteps, 50 + kMostScaleSteps);
     const int slot = ObjectSlotOfFrame(FocusFrame.get());
     const bool counted = slot >= 1;
     if (s < 50) {

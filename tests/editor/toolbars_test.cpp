@@ -184,6 +184,25 @@ TEST_F(ToolBarTest, ScaleGrowsOrShrinksTheMeshTwoPercentPerStep) {
     }
 }
 
+TEST_F(ToolBarTest, ScaleStepsStopAtAThousandEitherWay) {
+    // The shrinking one first: the grown one covers every later click.
+    const struct {
+        const char* typed;
+        int steps;
+        rm::Vector at;
+    } cases[] = {{"-1e9", -1000, {-4, 10, 0}}, {"1e9", 1000, {4, 10, 0}}};
+    for (const auto& c : cases) {
+        const int s = ClickedBox(c.at);
+        const float steps = ObjectSizeSteps[s];
+        OpenTransformBar();
+        Type(IDC_TRANSFORM_SCALE, c.typed);
+        Click(TransformBarWindow, IDC_TRANSFORM_UPDATE);
+        EXPECT_EQ(ObjectSizeSteps[s], steps + float(c.steps)) << c.typed;
+        Post(40060);
+        Frame();
+    }
+}
+
 TEST_F(ToolBarTest, UpdateMovesToTheTypedPlaceAndStepsAndTurnsOnlyWhenTheSumsAreNotZero) {
     const int s = ClickedBox();
     rm::Frame* f = ObjectFrame[s].get();
