@@ -60,8 +60,15 @@ xdotool key F4
 shot_until chooser opened start chooser 400 300 $((X + 200)) $((Y + 150)) || fail "F4 did not open the chooser"
 # The chooser stands in the middle of the window; its name field is the third row from
 # its bottom.
-click $((X + 428)) $((Y + 422))
-xdotool type --delay 20 "cube.obj"
+# A slow build draws a frame or two a second: the name must show before Enter.
+typed() { [ "$(changed chooser typed 300 24 $((X + 180)) $((Y + 410)))" -gt 50 ]; }
+for _ in 1 2 3; do
+  click $((X + 428)) $((Y + 422))
+  xdotool key ctrl+a
+  xdotool type --delay 20 "cube.obj"
+  TRIES=50 shot_until typed typed && break
+done
+typed || fail "the chooser's name field took no text"
 xdotool key Return
 has_cube() { [ "$(red "$1")" -gt 2000 ]; }
 TRIES=150 shot_until loaded has_cube loaded || fail "no red cube in the picture ($(red loaded) red pixels)"

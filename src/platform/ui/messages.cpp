@@ -102,6 +102,8 @@ intptr_t DispatchMessage(const Message& m) {
         return 0;
     }
     if (m.window == 0) return 0;
+    // Key state as of this key: later keys of the same frame have not happened yet.
+    if (m.kind == MsgKeyDown || m.kind == MsgKeyUp) SetKeyState(int(m.wparam & 0xFF), m.kind == MsgKeyDown);
     return SendMessage(m.window, m.kind, m.wparam, m.lparam);
 }
 

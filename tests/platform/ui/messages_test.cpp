@@ -66,6 +66,30 @@ TEST_F(Messages, PostedMessagesComeInOrderAndQuitOnlyWhenNothingElseIsQueued) {
     EXPECT_EQ(g_seen[2].kind, uint32_t(MsgCommand));
 }
 
+// One slow frame gathers Shift down, W down, W up, Shift up: W's handler must still see
+// Shift held, as it was when W came.
+std::vector<std::pair<uintptr_t, bool>> g_shift_seen;
+intptr_t ShiftProc(Window w, uint32_t kind, uintptr_t wparam, intptr_t lparam) {
+    if (kind == MsgKeyDown || kind == MsgKeyUp) g_shift_seen.push_back({wparam, IsKeyDown(KeyShift)});
+    return DefaultWindowProc(w, kind, wparam, lparam);
+}
+
+TEST_F(Messages, AKeysHandlerSeesTheKeyStateAsOfThatKey) {
+    RegisterWindowClass("Keys", ShiftProc);
+    Window w = CreateWindow("Keys", "keys", {0, 0, 100, 100}, 0, 0);
+    g_shift_seen.clear();
+    PostMessage(w, MsgKeyDown, KeyShift, 1);
+    PostMessage(w, MsgKeyDown, 'W', 1);
+    PostMessage(w, MsgKeyUp, 'W', 1);
+    PostMessage(w, MsgKeyUp, KeyShift, 1);
+    Message m;
+    while (PeekMessage(m, true)) DispatchMessage(m);
+    const std::vector<std::pair<uintptr_t, bool>> want = {
+        {KeyShift, true}, {'W', true}, {'W', true}, {KeyShift, false}};
+    EXPECT_EQ(g_shift_seen, want);
+    EXPECT_FALSE(IsKeyDown('W'));
+}
+
 TEST_F(Messages, QueuedMessagesOfADestroyedWindowAreDropped) {
     Window a = Make(), b = Make();
     PostMessage(a, MsgPrivate666, 1, 0);

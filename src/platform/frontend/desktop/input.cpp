@@ -152,31 +152,39 @@ void FocusGained() {
     ReadCapsLock();   // it may have been toggled while we were away
 }
 
+// A key that goes out as a message changes the key state only when that message is
+// dispatched, so a handler sees the modifiers as they were when its key came, however
+// many events one slow frame gathered (a quick Shift+W stays Shift+W).
 void Key(const SDL_KeyboardEvent& k, bool down) {
     int vk = VirtualKey(k.keysym);
     ReadCapsLock();
     if (!vk) return;
-    ui::SetKeyState(vk, down);
+    auto at_once = [&] { ui::SetKeyState(vk, down); };
     if (down && vk == ui::KeyF1 + 3 && (k.keysym.mod & KMOD_ALT)) {   // Alt+F4 closes
+        at_once();
         CloseRequested();
         return;
     }
     // Escape closes an open menu and does nothing else, as on any desktop.
     if (down && vk == ui::KeyEscape && MenuOpen()) {
+        at_once();
         CloseMenus();
         return;
     }
     if (down && !ChooserOpen()) {
         if (ui::Window dialog = ui::ActiveModalDialog()) {
+            at_once();
             DialogKey(dialog, vk);
             return;
         }
     }
     ui::Window target = KeyTarget();
-    if (!target) return;
     // A key typed into a field belongs to the field; releases always go out, so no
     // action started by a key is left running.
-    if (down && ImGui::GetIO().WantTextInput) return;
+    if (!target || (down && ImGui::GetIO().WantTextInput)) {
+        at_once();
+        return;
+    }
     intptr_t repeat = k.repeat ? intptr_t(1) << 30 : 0;
     ui::PostMessage(target, down ? ui::MsgKeyDown : ui::MsgKeyUp, uintptr_t(vk), repeat | 1);
 }
