@@ -130,10 +130,11 @@ dialog_box() {  # shot
   [ "$best" -gt 20 ] || return 1
   echo "$((tw + 2 * (tx - BOX_LEFT) + 2 * m))x$((BOX_BOTTOM - ty + 2 * m))+$((X + BOX_LEFT - m))+$((Y + ty - m))"
 }
-# A dialog without a title bar: the box around its grey border.
+# A dialog without a title bar: the box around its grey border. The key bar is left out:
+# while a dialog is open its texts are greyed in that same grey.
 border_box() {  # shot
   local w h x y m=3
-  read -r w h x y < <(convert "$OUT/$1.png" -crop "$(window_geometry)" +repage -fuzz 2% \
+  read -r w h x y < <(convert "$OUT/$1.png" -crop "${WIDTH}x$((HEIGHT - 54))+${X}+${Y}" +repage -fuzz 2% \
     -fill black +opaque "$BORDER_COLOR" -fill white -opaque "$BORDER_COLOR" -trim -format '%w %h %X %Y' info: 2>/dev/null)
   [ -n "${w:-}" ] && [ "$w" -gt 60 ] && [ "$h" -gt 40 ] || return 1
   echo "$((w + 2 * m))x$((h + 2 * m))+$((X + ${x#+} - m))+$((Y + ${y#+} - m))"
