@@ -130,10 +130,11 @@ dialog_box() {  # shot
   [ "$best" -gt 20 ] || return 1
   echo "$((tw + 2 * (tx - BOX_LEFT) + 2 * m))x$((BOX_BOTTOM - ty + 2 * m))+$((X + BOX_LEFT - m))+$((Y + ty - m))"
 }
-# A dialog without a title bar: the box around its grey border.
+# A dialog without a title bar: the box around its grey border. The key bar is left out:
+# while a dialog is open its texts are greyed in that same grey.
 border_box() {  # shot
   local w h x y m=3
-  read -r w h x y < <(convert "$OUT/$1.png" -crop "$(window_geometry)" +repage -fuzz 2% \
+  read -r w h x y < <(convert "$OUT/$1.png" -crop "${WIDTH}x$((HEIGHT - 54))+${X}+${Y}" +repage -fuzz 2% \
     -fill black +opaque "$BORDER_COLOR" -fill white -opaque "$BORDER_COLOR" -trim -format '%w %h %X %Y' info: 2>/dev/null)
   [ -n "${w:-}" ] && [ "$w" -gt 60 ] && [ "$h" -gt 40 ] || return 1
   echo "$((w + 2 * m))x$((h + 2 * m))+$((X + ${x#+} - m))+$((Y + ${y#+} - m))"
@@ -225,10 +226,34 @@ menu_dialog_shot() {  # menu entry name closing-key
   back_to base || fail "$3 did not close"
 }
 
-# 1. The editor on the demo scene, playing: the whole window.
+# The key bar is 54 pixels high (33 dialog units of 13/8 pixels) along the bottom; its
+# "Add Transf." button stands where the template puts it (dialog units times 1.5 across,
+# 1.625 down). The transform bar it opens lies under the menu bar, 42 pixels high and
+# about 600 wide.
+transform_button() { echo $((X + (2 * 3 + 44 * 3 / 2) / 2)) $((Y + HEIGHT - 54 + (17 * 13 + 13 * 13 / 2) / 8)); }
+TRANSFORM_BAR_TOP=22
+TRANSFORM_BAR_HEIGHT=42
+top_changed() {  # shot: the strip under the menu differs from bar_closed by more than 3000 pixels
+  [ "$(changed bar_closed "$1" 780 40 $((X + 10)) $((Y + TRANSFORM_BAR_TOP + 2)))" -gt 3000 ]
+}
+# Clicks "Add Transf." and waits until the transform bar shows; leaves it in shot $1.
+open_transform_bar() {  # shot
+  local bx by
+  read -r bx by < <(transform_button)
+  rest_pointer
+  shot bar_closed
+  TRIES=25 click_until "$bx" "$by" "$1" top_changed "$1" || fail "Add Transf. did not open the transform bar"
+  rest_pointer
+  sleep 1
+  shot "$1"
+}
+
+# 1. The editor on the demo scene, playing, with both bars: the whole window.
 step1() {
   start "$BUILD/demo.scn"
-  sleep 3
+  sleep 2
+  open_transform_bar editor
+  sleep 1
   shot editor
   keep editor editor "$(window_geometry)"
   stop
@@ -262,6 +287,14 @@ step2() {
   rest_pointer
   sleep 1
   shot base
+
+  # The outline of the selection (Bounding Boxes), then the transform bar on the
+  # selected object: its Move To fields hold the object's position.
+  press alt+b
+  select_at $((X + 400)) $((Y + 310))
+  open_transform_bar selected
+  keep selected selected "$(window_geometry)"
+  keep selected transform-bar "600x$((TRANSFORM_BAR_TOP + TRANSFORM_BAR_HEIGHT + 4))+$X+$Y"
 
   stop
 }
