@@ -8,24 +8,8 @@ set -uo pipefail
 MRVX="$1"
 OUT="$2"
 DEMO="$(dirname "$MRVX")/demo.x"
-rm -rf "$OUT"
-mkdir -p "$OUT/config" "$OUT/data"
-
-XVFB_PID=""
-MRVX_PID=""
-cleanup() {
-  [ -n "$MRVX_PID" ] && kill -KILL "$MRVX_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() {
-  echo "gui bars: $*" >&2
-  [ -f "$OUT/mrvx.log" ] && sed 's/^/mrvx: /' "$OUT/mrvx.log" >&2
-  exit 1
-}
-
 source "$(dirname "$0")/lib.sh"
+gui_begin "gui bars"
 start_xvfb
 
 export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
@@ -85,11 +69,5 @@ front_view() {
 }
 shot_until front front_view || fail "after the bar's button the view did not take the F5 key"
 
-kill -TERM "$MRVX_PID"
-for _ in $(seq 100); do kill -0 "$MRVX_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$MRVX_PID" 2>/dev/null && fail "mrvx did not quit"
-wait "$MRVX_PID"
-code=$?
-MRVX_PID=""
-[ "$code" = 0 ] || fail "mrvx ended with code $code"
+quit_mrvx
 echo "gui bars: passed; screenshots in $OUT"

@@ -7,24 +7,8 @@
 set -uo pipefail
 MRVX="$1"
 OUT="$2"
-rm -rf "$OUT"
-mkdir -p "$OUT/config" "$OUT/data"
-
-XVFB_PID=""
-MRVX_PID=""
-cleanup() {
-  [ -n "$MRVX_PID" ] && kill -KILL "$MRVX_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() {
-  echo "gui files: $*" >&2
-  [ -f "$OUT/mrvx.log" ] && sed 's/^/mrvx: /' "$OUT/mrvx.log" >&2
-  exit 1
-}
-
 source "$(dirname "$0")/lib.sh"
+gui_begin "gui files"
 start_xvfb
 
 export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
@@ -64,15 +48,6 @@ open_from_file_menu 6 convert
 xdotool key Escape
 shot_until convert_closed closed convert_closed || fail "Escape did not close the converter's dialog"
 
-quit_mrvx() {
-  kill -TERM "$MRVX_PID"
-  for _ in $(seq 100); do kill -0 "$MRVX_PID" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$MRVX_PID" 2>/dev/null && fail "mrvx did not quit"
-  wait "$MRVX_PID"
-  code=$?
-  MRVX_PID=""
-  [ "$code" = 0 ] || fail "mrvx ended with code $code"
-}
 quit_mrvx
 
 # The demo scene's files copied from the used-file list. The dialog stands in the middle

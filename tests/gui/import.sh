@@ -7,23 +7,8 @@
 set -uo pipefail
 MRVX="$1"
 OUT="$2"
-rm -rf "$OUT"
-mkdir -p "$OUT/config" "$OUT/data" "$OUT/models"
-
-XVFB_PID=""
-MRVX_PID=""
-cleanup() {
-  [ -n "$MRVX_PID" ] && kill -KILL "$MRVX_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() {
-  echo "gui import: $*" >&2
-  [ -f "$OUT/mrvx.log" ] && sed 's/^/mrvx: /' "$OUT/mrvx.log" >&2
-  exit 1
-}
-
+source "$(dirname "$0")/lib.sh"
+gui_begin "gui import" models
 cat >"$OUT/models/cube.mtl" <<'MTL'
 newmtl red
 Kd 1 0 0
@@ -34,8 +19,6 @@ MTL
   echo "usemtl red"
   echo "f 1 3 4 2"; echo "f 5 6 8 7"; echo "f 1 2 6 5"; echo "f 3 7 8 4"; echo "f 1 5 7 3"; echo "f 2 4 8 6"
 } >"$OUT/models/cube.obj"
-
-source "$(dirname "$0")/lib.sh"
 start_xvfb
 
 export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
@@ -74,11 +57,5 @@ has_cube() { [ "$(red "$1")" -gt 2000 ]; }
 TRIES=150 shot_until loaded has_cube loaded || fail "no red cube in the picture ($(red loaded) red pixels)"
 [ -z "$(ls -A "$OUT/models" | grep -v '^cube\.\(obj\|mtl\)$')" ] || fail "something was written beside the model"
 
-kill -TERM "$MRVX_PID"
-for _ in $(seq 100); do kill -0 "$MRVX_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$MRVX_PID" 2>/dev/null && fail "mrvx did not quit"
-wait "$MRVX_PID"
-code=$?
-MRVX_PID=""
-[ "$code" = 0 ] || fail "mrvx ended with code $code"
+quit_mrvx
 echo "gui import: passed; screenshots in $OUT"

@@ -1,5 +1,40 @@
 # Shared by the desktop tests: a private X server, the program's window and screenshots.
-# The sourcing script sets OUT and defines fail().
+# The sourcing script sets OUT, then calls gui_begin (or defines fail() itself).
+
+# A fresh output directory, fail() naming the test, and the program and the server
+# killed however the test ends (a script with a fail() of its own does not call it).
+gui_begin() {  # name, extra directories in OUT...
+  GUI_NAME="$1"
+  shift
+  rm -rf "$OUT"
+  mkdir -p "$OUT/config" "$OUT/data"
+  for d in "$@"; do mkdir -p "$OUT/$d"; done
+  XVFB_PID=""
+  MRVX_PID=""
+  trap gui_cleanup EXIT
+  fail() {
+    echo "$GUI_NAME: $*" >&2
+    [ -f "$OUT/mrvx.log" ] && sed 's/^/mrvx: /' "$OUT/mrvx.log" >&2
+    exit 1
+  }
+}
+gui_cleanup() {
+  xdotool keyup ctrl shift alt mouseup 1 mouseup 3 2>/dev/null
+  [ -n "$MRVX_PID" ] && kill -KILL "$MRVX_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+}
+# Ends the program as a window manager's close does; it must go within ten seconds, with
+# exit code 0.
+quit_mrvx() {
+  kill -TERM "$MRVX_PID"
+  for _ in $(seq 100); do kill -0 "$MRVX_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$MRVX_PID" 2>/dev/null && fail "mrvx did not quit"
+  wait "$MRVX_PID"
+  local code=$?
+  MRVX_PID=""
+  [ "$code" = 0 ] || fail "mrvx ended with code $code"
+}
 
 # Starts Xvfb on a free display with a white root (what the program draws stands out).
 start_xvfb() {

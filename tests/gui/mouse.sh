@@ -9,25 +9,8 @@ set -uo pipefail
 MRVX="$1"
 OUT="$2"
 DEMO="$(dirname "$MRVX")/demo.x"
-rm -rf "$OUT"
-mkdir -p "$OUT/config" "$OUT/data"
-
-XVFB_PID=""
-MRVX_PID=""
-cleanup() {
-  xdotool keyup ctrl mouseup 1 mouseup 3 2>/dev/null
-  [ -n "$MRVX_PID" ] && kill -KILL "$MRVX_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() {
-  echo "gui mouse: $*" >&2
-  [ -f "$OUT/mrvx.log" ] && sed 's/^/mrvx: /' "$OUT/mrvx.log" >&2
-  exit 1
-}
-
 source "$(dirname "$0")/lib.sh"
+gui_begin "gui mouse"
 start_xvfb
 
 export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
@@ -148,11 +131,5 @@ xdotool keyup ctrl
 camera_moved() { [ "$(text_changed camera_turned camera_moved $CAM)" -gt 20 ]; }
 shot_until camera_moved camera_moved || fail "Ctrl and a right drag did not change the camera's position line"
 
-kill -TERM "$MRVX_PID"
-for _ in $(seq 100); do kill -0 "$MRVX_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$MRVX_PID" 2>/dev/null && fail "mrvx did not quit"
-wait "$MRVX_PID"
-code=$?
-MRVX_PID=""
-[ "$code" = 0 ] || fail "mrvx ended with code $code"
+quit_mrvx
 echo "gui mouse: passed; screenshots in $OUT"

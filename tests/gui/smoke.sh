@@ -9,24 +9,8 @@
 set -uo pipefail
 MRVX="$1"
 OUT="$2"
-rm -rf "$OUT"
-mkdir -p "$OUT/config" "$OUT/data"
-
-XVFB_PID=""
-MRVX_PID=""
-cleanup() {
-  [ -n "$MRVX_PID" ] && kill -KILL "$MRVX_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() {
-  echo "gui smoke: $*" >&2
-  [ -f "$OUT/mrvx.log" ] && sed 's/^/mrvx: /' "$OUT/mrvx.log" >&2
-  exit 1
-}
-
 source "$(dirname "$0")/lib.sh"
+gui_begin "gui smoke"
 start_xvfb
 
 export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
@@ -98,11 +82,5 @@ click_until $((X + 170 + (140 + 25) * 6 / 4)) $((Y + 150 + (88 + 7) * 13 / 8)) a
   fail "the About box did not close ($(changed small about_closed 300 200 $((X + 170)) $((Y + 130))) pixels changed)"
 
 # Closing the window ends the program without a question.
-kill -TERM "$MRVX_PID"
-for _ in $(seq 100); do kill -0 "$MRVX_PID" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$MRVX_PID" 2>/dev/null && fail "mrvx did not quit"
-wait "$MRVX_PID"
-code=$?
-MRVX_PID=""
-[ "$code" = 0 ] || fail "mrvx ended with code $code"
+quit_mrvx
 echo "gui smoke: passed; screenshots in $OUT"
