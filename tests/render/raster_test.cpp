@@ -526,6 +526,40 @@ TEST(Raster, ClearFillsOnlyTheViewportAndUpdateLeavesTheRestAlone) {
     EXPECT_EQ(rgb[size_t(25) * 160 + 65].b, 9);
 }
 
+// Spans are drawn in groups of four pixels; a viewport whose right edge falls inside a
+// group must still leave the pixels beyond it as they were, opaque or blended.
+TEST(Raster, FacesStopAtAViewportEdgeInsideAGroupOfPixels) {
+    for (rm::Color color : {0xFF00FF00u, 0x8000FF00u}) {
+        SCOPED_TRACE(color);
+        Stage st;
+        st.Light(rm::LightType::Ambient, 1, 1, 1);
+        auto quad = Quad(5, 4, 0xFFFF0000);
+        st.Add(quad.get());
+        st.Draw();
+        quad->SetColor(color);
+        rm::Ref<rm::Viewport> small;
+        ASSERT_EQ(rm::CreateViewport(st.device.get(), st.camera.get(), 10, 20, 53, 40, small), rm::Ok);
+        small->SetFront(1);
+        small->SetBack(100);
+        EXPECT_EQ(small->Clear(rm::ClearZBuffer), rm::Ok);
+        EXPECT_EQ(small->Render(st.scene.get()), rm::Ok);
+        // Update converts only what was drawn on; an empty scene through the whole view
+        // brings every pixel over.
+        auto empty = rm::CreateFrame(nullptr);
+        EXPECT_EQ(st.viewport->Render(empty.get()), rm::Ok);
+        EXPECT_EQ(st.device->Update(), rm::Ok);
+        auto rgb = SurfaceRgb(*st.surface);
+        for (int y = 20; y < 60; ++y) {
+            const Rgb& inside = rgb[size_t(y) * 160 + 62];
+            EXPECT_GT(inside.g, 0x60) << "row " << y;
+            for (int x = 63; x < 67; ++x) {
+                const Rgb& beyond = rgb[size_t(y) * 160 + size_t(x)];
+                EXPECT_TRUE(beyond.r == 0xFF && beyond.g == 0) << "row " << y << " column " << x;
+            }
+        }
+    }
+}
+
 TEST(Raster, BadSettingsAreRefused) {
     Stage st;
     EXPECT_EQ(st.device->SetTextureQuality(2), rm::ErrBadValue);

@@ -88,6 +88,7 @@ struct ItemPrims {
     std::vector<Prim> prims;
     std::vector<PhongGrad> phong;
     std::vector<uint32_t> deferred;            // indices into prims
+    uint32_t prim_base = 0, phong_base = 0;    // where they go in the frame's lists
 };
 
 // A worker's copy of the vertices of the mesh it is setting up, in camera space.

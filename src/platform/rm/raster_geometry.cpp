@@ -2,7 +2,7 @@
 // the view volume, projects them and sets up the primitives the band rasterizer draws.
 // The tree walk lists the meshes to draw (CollectItems); each is then set up on a worker
 // thread into a list of its own (SetUpItem, DrawVisual, DrawFace), and the lists are
-// joined in tree order (MergeItems) before the bands are drawn (raster_spans.cpp).
+// joined in tree order (PlaceItems, PlaceItem) before the bands are drawn (raster_spans.cpp).
 #include <algorithm>
 #include <cmath>
 #include "platform/rm/raster.h"
@@ -575,20 +575,31 @@ void SetUpItem(RasterState& s, int index, int worker) {
     DrawVisual(p, *item.mesh, item.to_cam, item.look);
 }
 
-// Joins the items' primitives in item order into the frame's lists.
-void MergeItems(RasterState& s) {
+// Joining the items' primitives in item order into the frame's lists: the places are
+// worked out here, one item after another; the copying runs on the workers (PlaceItem).
+void PlaceItems(RasterState& s) {
+    size_t prims = 0, phong = 0;
     for (size_t i = 0; i < s.items.size(); ++i) {
-        const ItemPrims& out = s.item_prims[i];
-        const uint32_t base = uint32_t(s.prims.size());
-        const int32_t phong_base = int32_t(s.phong.size());
-        s.prims.insert(s.prims.end(), out.prims.begin(), out.prims.end());
-        if (!out.phong.empty()) {
-            for (size_t k = base; k < s.prims.size(); ++k)
-                if (s.prims[k].phong >= 0) s.prims[k].phong += phong_base;
-            s.phong.insert(s.phong.end(), out.phong.begin(), out.phong.end());
-        }
-        for (uint32_t d : out.deferred) s.sorted.push_back(base + d);
+        ItemPrims& out = s.item_prims[i];
+        out.prim_base = uint32_t(prims);
+        out.phong_base = uint32_t(phong);
+        for (uint32_t d : out.deferred) s.sorted.push_back(out.prim_base + d);
+        prims += out.prims.size();
+        phong += out.phong.size();
     }
+    // Kept at last frame's length otherwise, so that no frame allocates once sized.
+    s.prims.resize(prims);
+    s.phong.resize(phong);
+}
+
+void PlaceItem(RasterState& s, int index, int) {
+    const ItemPrims& out = s.item_prims[size_t(index)];
+    Prim* dst = s.prims.data() + out.prim_base;
+    std::copy(out.prims.begin(), out.prims.end(), dst);
+    if (out.phong.empty()) return;
+    for (size_t k = 0; k < out.prims.size(); ++k)
+        if (dst[k].phong >= 0) dst[k].phong += int32_t(out.phong_base);
+    std::copy(out.phong.begin(), out.phong.end(), s.phong.data() + out.phong_base);
 }
 
 void BinPrim(RasterState& s, uint32_t index) {
@@ -664,8 +675,6 @@ int Viewport::Render(Frame* scene) {
     // A pending clear reaching beyond the bands' rows cannot be left to them.
     if (s.clear.t < s.clip_t || s.clear.b > s.clip_b) FlushClear(s, dev.threads);
 
-    s.prims.clear();
-    s.phong.clear();
     s.sorted.clear();
     s.lights.clear();
     s.materials.clear();
@@ -702,7 +711,8 @@ int Viewport::Render(Frame* scene) {
     CollectItems(s, scene, scene_to_cam, FrameLook{0xFFFFFFFF, nullptr, false}, 0);
     PrepareItems(s, std::max(RasterThreads(dev.threads), int(s.workers.size()) + 1));
     RunParallel(s, dev.threads, SetUpItem, int(s.items.size()));
-    MergeItems(s);
+    PlaceItems(s);
+    RunParallel(s, dev.threads, PlaceItem, int(s.items.size()));
 
     // Translucent faces last, farthest first; equal depths keep their order.
     std::sort(s.sorted.begin(), s.sorted.end(), [&](uint32_t a, uint32_t b) {

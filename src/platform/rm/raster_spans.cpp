@@ -91,8 +91,6 @@ inline uint32_t BlendOver(uint32_t dst, float r, float g, float b, float a) {
     return Pack(dr + (r - dr) * a, dg + (g - dg) * a, db + (b - db) * a);
 }
 
-using SpanFn = void (*)(RasterState&, const Prim&, int y, int xs, int xe);
-
 // Spans are drawn four pixels at a time: each value below holds one attribute for four
 // neighbouring pixels, and a lane mask says which of them are still being drawn.
 using F4 = float __attribute__((vector_size(16)));
@@ -120,7 +118,10 @@ inline U4 BlendLanes(U4 dst, F4 r, F4 g, F4 b, F4 a) {
     return PackLanes(dr + (r - dr) * a, dg + (g - dg) * a, db + (b - db) * a);
 }
 
-// Loads and stores of the lanes a span covers: n is 4 except in its last group.
+// Loads and stores of the lanes a span covers. A group reaching past the span's end but
+// not past the row's end is loaded and stored whole: those pixels lie in the same row,
+// so in the same band and thread, and get back what they held. Only a group at the very
+// end of a row goes lane by lane (n lanes).
 template <typename V, typename T>
 inline V LoadLanes(const T* p, int n) {
     V v{};
@@ -210,8 +211,19 @@ inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
 #define SPAN_CLONES
 #endif
 
+// What every span of one triangle shares.
+struct SpanSetup {
+    const Prim& pr;
+    const TexInfo* ti;
+    const MaterialInfo& mat;
+    const PhongGrad* pg;
+    bool fogged;
+    float fr, fg, fb;
+};
+
 template <int Tex, bool Persp, bool Blend, bool Phong>
-SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) {
+[[gnu::always_inline]] inline void TriSpan(RasterState& s, const SpanSetup& su, int y, int xs, int xe) {
+    const Prim& pr = su.pr;
     const float fy = float(y) - pr.y[0];
     // Each attribute where the row crosses the prim's first column, and its step per
     // pixel. A pixel's value then depends on its column the same way in every row, so
@@ -223,31 +235,28 @@ SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) 
     }
     float ph[kPhongAttrs] = {}, dph[kPhongAttrs] = {};
     if constexpr (Phong) {
-        const PhongGrad& pg = s.phong[size_t(pr.phong)];
         for (int k = 0; k < kPhongAttrs; ++k) {
-            ph[k] = pg.a[k][0] + pg.a[k][2] * fy;
-            dph[k] = pg.a[k][1];
+            ph[k] = su.pg->a[k][0] + su.pg->a[k][2] * fy;
+            dph[k] = su.pg->a[k][1];
         }
     }
-    const TexInfo* ti = Tex ? &s.textures[size_t(pr.tex)] : nullptr;
-    const MaterialInfo& mat = s.materials[pr.material];
-    const bool fogged = s.fog;
-    const float fr = s.fog_r, fg = s.fog_g, fb = s.fog_b;
+    const MaterialInfo& mat = su.mat;
+    const float fr = su.fr, fg = su.fg, fb = su.fb;
     uint32_t* cp = s.color.data() + size_t(y) * size_t(s.width);
     float* zp = s.depth.data() + size_t(y) * size_t(s.width);
     for (int x = xs; x < xe; x += 4) {
-        const int n = std::min(4, xe - x);
+        const int n = std::min(4, s.width - x);
         // Lane i is pixel x + i, its attributes at(k) + step(k) * (x + i - x0).
         const F4 dx = (kLanes + float(x)) - pr.x[0];
         auto lanes = [&](int k) { return at[k] + step[k] * dx; };
         const F4 z = lanes(AttrZ);
         const F4 stored = LoadLanes<F4>(zp + x, n);
         I4 live = z < stored;                       // early depth rejection
-        if (n < 4) live &= __builtin_convertvector(kLanes, I4) < n;
+        if (x + 4 > xe) live &= __builtin_convertvector(kLanes, I4) < xe - x;
         if (!AnyLane(live)) continue;
         F4 cr = lanes(AttrR), cg = lanes(AttrG), cb = lanes(AttrB), ca = lanes(AttrA);
         if constexpr (Phong) {
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < 4; ++i) {
                 if (!live[i]) continue;
                 float pn[kPhongAttrs];
                 for (int k = 0; k < kPhongAttrs; ++k) pn[k] = ph[k] + dph[k] * dx[i];
@@ -266,10 +275,10 @@ SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) 
             }
             U4 t{};
             if constexpr (Tex == 2) {
-                t = FetchLinearLanes(*ti, tu, tv, live);
+                t = FetchLinearLanes(*su.ti, tu, tv, live);
             } else {
-                for (int i = 0; i < n; ++i)
-                    if (live[i]) t[i] = FetchNearest(*ti, tu[i], tv[i]);
+                for (int i = 0; i < 4; ++i)
+                    if (live[i]) t[i] = FetchNearest(*su.ti, tu[i], tv[i]);
             }
             live &= (t >> 24) != 0;                 // transparent texels draw nothing
             if (!AnyLane(live)) continue;
@@ -279,7 +288,7 @@ SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) 
             cb *= Channel(t, 0) * k;
             if constexpr (Blend) ca *= Channel(t, 24) * k;
         }
-        if (fogged) {
+        if (su.fogged) {
             const F4 f = lanes(AttrFog);
             cr = fr + (cr - fr) * f;
             cg = fg + (cg - fg) * f;
@@ -295,23 +304,14 @@ SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) 
     }
 }
 
+// Rows r0 .. r1 of a triangle, one span each.
 template <int Tex, bool Persp, bool Blend, bool Phong>
-constexpr SpanFn Pick() { return &TriSpan<Tex, Persp, Blend, Phong>; }
-
-// Indexed by texture mode (none, nearest, linear) * 8 + perspective * 4 + blend * 2 + phong.
-const SpanFn kSpans[24] = {
-    Pick<0, false, false, false>(), Pick<0, false, false, true>(), Pick<0, false, true, false>(), Pick<0, false, true, true>(),
-    Pick<0, true, false, false>(), Pick<0, true, false, true>(), Pick<0, true, true, false>(), Pick<0, true, true, true>(),
-    Pick<1, false, false, false>(), Pick<1, false, false, true>(), Pick<1, false, true, false>(), Pick<1, false, true, true>(),
-    Pick<1, true, false, false>(), Pick<1, true, false, true>(), Pick<1, true, true, false>(), Pick<1, true, true, true>(),
-    Pick<2, false, false, false>(), Pick<2, false, false, true>(), Pick<2, false, true, false>(), Pick<2, false, true, true>(),
-    Pick<2, true, false, false>(), Pick<2, true, false, true>(), Pick<2, true, true, false>(), Pick<2, true, true, true>(),
-};
-
-void DrawTriangle(RasterState& s, const Prim& pr, int r0, int r1) {
-    int tex = (pr.flags & PrimTextured) ? 1 + s.texture_quality : 0;
-    SpanFn fn = kSpans[tex * 8 + ((pr.flags & PrimPerspective) ? 4 : 0) + ((pr.flags & PrimBlend) ? 2 : 0) +
-                       ((pr.flags & PrimPhong) ? 1 : 0)];
+SPAN_CLONES void TriRows(RasterState& s, const Prim& pr, int r0, int r1) {
+    const SpanSetup su{pr,
+                       Tex ? &s.textures[size_t(pr.tex)] : nullptr,
+                       s.materials[pr.material],
+                       Phong ? &s.phong[size_t(pr.phong)] : nullptr,
+                       s.fog, s.fog_r, s.fog_g, s.fog_b};
     const float x0 = pr.x[0], y0 = pr.y[0], x1 = pr.x[1], y1 = pr.y[1], x2 = pr.x[2], y2 = pr.y[2];
     // Each edge is walked from its upper end, the same way in both triangles that share it,
     // so neighbours meet without gaps or double-drawn pixels.
@@ -327,8 +327,29 @@ void DrawTriangle(RasterState& s, const Prim& pr, int r0, int r1) {
         float cl = std::ceil(left), cr = std::ceil(right);
         int ixs = cl > float(s.clip_l) ? int(cl) : s.clip_l;
         int ixe = cr < float(s.clip_r) ? int(cr) : s.clip_r;
-        if (ixs < ixe) fn(s, pr, y, ixs, ixe);
+        if (ixs < ixe) TriSpan<Tex, Persp, Blend, Phong>(s, su, y, ixs, ixe);
     }
+}
+
+using RowsFn = void (*)(RasterState&, const Prim&, int r0, int r1);
+
+template <int Tex, bool Persp, bool Blend, bool Phong>
+constexpr RowsFn Pick() { return &TriRows<Tex, Persp, Blend, Phong>; }
+
+// Indexed by texture mode (none, nearest, linear) * 8 + perspective * 4 + blend * 2 + phong.
+const RowsFn kTriangles[24] = {
+    Pick<0, false, false, false>(), Pick<0, false, false, true>(), Pick<0, false, true, false>(), Pick<0, false, true, true>(),
+    Pick<0, true, false, false>(), Pick<0, true, false, true>(), Pick<0, true, true, false>(), Pick<0, true, true, true>(),
+    Pick<1, false, false, false>(), Pick<1, false, false, true>(), Pick<1, false, true, false>(), Pick<1, false, true, true>(),
+    Pick<1, true, false, false>(), Pick<1, true, false, true>(), Pick<1, true, true, false>(), Pick<1, true, true, true>(),
+    Pick<2, false, false, false>(), Pick<2, false, false, true>(), Pick<2, false, true, false>(), Pick<2, false, true, true>(),
+    Pick<2, true, false, false>(), Pick<2, true, false, true>(), Pick<2, true, true, false>(), Pick<2, true, true, true>(),
+};
+
+void DrawTriangle(RasterState& s, const Prim& pr, int r0, int r1) {
+    int tex = (pr.flags & PrimTextured) ? 1 + s.texture_quality : 0;
+    kTriangles[tex * 8 + ((pr.flags & PrimPerspective) ? 4 : 0) + ((pr.flags & PrimBlend) ? 2 : 0) +
+               ((pr.flags & PrimPhong) ? 1 : 0)](s, pr, r0, r1);
 }
 
 void PlotPixel(RasterState& s, const Prim& pr, int x, int y, float t) {
