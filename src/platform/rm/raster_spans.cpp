@@ -146,33 +146,24 @@ inline I4 FloorLanes(F4 f) {
     I4 i = __builtin_convertvector(f, I4);
     return i + (f < __builtin_convertvector(i, F4));   // a true lane is -1
 }
-// Two texels' channels in 16-bit lanes, where a channel times a weight of at most 256
-// still fits: LerpPacked() on eight channels at once, with the same result.
-using U8x8 = uint8_t __attribute__((vector_size(8)));
+// Bilinear blend of four texels per lane, weights 0..255: LerpPacked() on the sixteen
+// channels at once in 16-bit lanes, where a channel times a weight of at most 256 still
+// fits, so the result is the same. (One AVX2 register; two halves elsewhere. Kept in one
+// function: 32-byte vectors are not passed between functions built without AVX.)
+using U8x16 = uint8_t __attribute__((vector_size(16)));
 using U16x8 = uint16_t __attribute__((vector_size(16)));
-inline U16x8 Widen(U4 c, int half) {
-    U8x8 b;
-    __builtin_memcpy(&b, reinterpret_cast<const uint8_t*>(&c) + 8 * half, 8);
-    return __builtin_convertvector(b, U16x8);
-}
-inline U16x8 Lerp16(U16x8 a, U16x8 b, U16x8 w) { return (a * (256 - w) + b * w) >> 8; }
-
-// Bilinear blend of four texels per lane, weights 0..255.
+using U16x16 = uint16_t __attribute__((vector_size(32)));
 inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
     // Each lane's weight repeated over its pixel's four channels.
     const U16x8 wx16 = U16x8(wx), wy16 = U16x8(wy);
-    const U16x8 ax[2] = {__builtin_shufflevector(wx16, wx16, 0, 0, 0, 0, 2, 2, 2, 2),
-                         __builtin_shufflevector(wx16, wx16, 4, 4, 4, 4, 6, 6, 6, 6)};
-    const U16x8 ay[2] = {__builtin_shufflevector(wy16, wy16, 0, 0, 0, 0, 2, 2, 2, 2),
-                         __builtin_shufflevector(wy16, wy16, 4, 4, 4, 4, 6, 6, 6, 6)};
-    U4 out;
-    for (int half = 0; half < 2; ++half) {
-        const U16x8 top = Lerp16(Widen(c00, half), Widen(c10, half), ax[half]);
-        const U16x8 bottom = Lerp16(Widen(c01, half), Widen(c11, half), ax[half]);
-        const U8x8 two = __builtin_convertvector(Lerp16(top, bottom, ay[half]), U8x8);
-        __builtin_memcpy(reinterpret_cast<uint8_t*>(&out) + 8 * half, &two, 8);
-    }
-    return out;
+    const U16x16 ax = __builtin_shufflevector(wx16, wx16, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+    const U16x16 ay = __builtin_shufflevector(wy16, wy16, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+    const U16x16 a00 = __builtin_convertvector(U8x16(c00), U16x16), a10 = __builtin_convertvector(U8x16(c10), U16x16);
+    const U16x16 a01 = __builtin_convertvector(U8x16(c01), U16x16), a11 = __builtin_convertvector(U8x16(c11), U16x16);
+    const U16x16 top = (a00 * (256 - ax) + a10 * ax) >> 8;
+    const U16x16 bottom = (a01 * (256 - ax) + a11 * ax) >> 8;
+    const U16x16 mixed = (top * (256 - ay) + bottom * ay) >> 8;
+    return U4(__builtin_convertvector(mixed, U8x16));
 }
 
 // Four FetchLinear()s. Textures with power-of-two sides where every texel is drawn (the
