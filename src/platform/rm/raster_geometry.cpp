@@ -63,10 +63,9 @@ float PlaneDistance(const Pass& p, const ClipVert& v, int plane) {
 uint8_t Outcode(const Pass& p, Vector c) {
     const float hx = p.ortho ? p.gx : p.gx * c.z, hy = p.ortho ? p.gy : p.gy * c.z;
     const float d[6] = {c.z - p.front, p.back - c.z, hx - c.x, hx + c.x, hy - c.y, hy + c.y};
-    // Set bits without branches: which side a vertex falls on is not predictable.
-    unsigned code = 0;
-    for (int i = 0; i < 6; ++i) code |= unsigned(!(d[i] >= 0)) << i;
-    return uint8_t(code);
+    // Bits set without branches: which side a vertex falls on is not predictable.
+    auto out = [](float dist) { return unsigned(!(dist >= 0)); };
+    return uint8_t(out(d[0]) | out(d[1]) << 1 | out(d[2]) << 2 | out(d[3]) << 3 | out(d[4]) << 4 | out(d[5]) << 5);
 }
 
 // Sutherland-Hodgman against the planes named in mask; returns the corner count.
