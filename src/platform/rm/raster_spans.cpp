@@ -185,13 +185,11 @@ inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
     const int row_shift = __builtin_ctz(unsigned(t.w));
     const I4 xa = x0 & t.wmask, xb = (x0 + 1) & t.wmask;
     const I4 ya = (y0 & t.hmask) << row_shift, yb = ((y0 + 1) & t.hmask) << row_shift;
-    U4 c00, c10, c01, c11;
-    for (int i = 0; i < 4; ++i) {
-        const uint32_t* r0 = t.texels + ya[i];
-        const uint32_t* r1 = t.texels + yb[i];
-        c00[i] = r0[xa[i]], c10[i] = r0[xb[i]], c01[i] = r1[xa[i]], c11[i] = r1[xb[i]];
-    }
-    return BilinearLanes(c00, c10, c01, c11, wx, wy);
+    // Built straight from the loads: filling the lanes one by one goes through memory,
+    // and reading the vector back then waits for all four stores.
+    const uint32_t* tx = t.texels;
+    auto gather = [tx](I4 i) { return U4{tx[i[0]], tx[i[1]], tx[i[2]], tx[i[3]]}; };
+    return BilinearLanes(gather(ya + xa), gather(ya + xb), gather(yb + xa), gather(yb + xb), wx, wy);
 }
 
 // GCC also builds the span functions for AVX2 and picks at load time; both builds give
