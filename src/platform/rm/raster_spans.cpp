@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/rm/raster.h"
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#define SPAN_AVX2 1
+#else
+#define SPAN_AVX2 0
+#endif
 
 namespace rm {
 namespace {
@@ -175,6 +181,21 @@ inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
     return c;
 }
 
+// Four texels by index. Built straight from the loads: filling the lanes one by one
+// goes through memory, and reading the vector back then waits for all four stores.
+struct PlainGather {
+    static U4 Get(const uint32_t* tx, I4 i) { return U4{tx[i[0]], tx[i[1]], tx[i[2]], tx[i[3]]}; }
+};
+#if SPAN_AVX2
+// The same four texels with one AVX2 instruction.
+struct Avx2Gather {
+    [[gnu::target("avx2")]] static U4 Get(const uint32_t* tx, I4 i) {
+        return U4(_mm_i32gather_epi32(reinterpret_cast<const int*>(tx), __m128i(i), 4));
+    }
+};
+#endif
+
+template <class Gather>
 [[gnu::always_inline]] inline U4 FetchLinearLanes(const TexInfo& t, F4 u, F4 v, I4 live) {
     if (t.zero_alpha || t.wmask < 0 || t.hmask < 0) return FetchLinearEachLane(t, u, v, live);
     const F4 fu = SafeLanes(u * float(t.w)) - 0.5f, fv = SafeLanes(v * float(t.h)) - 0.5f;
@@ -185,20 +206,10 @@ inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
     const int row_shift = __builtin_ctz(unsigned(t.w));
     const I4 xa = x0 & t.wmask, xb = (x0 + 1) & t.wmask;
     const I4 ya = (y0 & t.hmask) << row_shift, yb = ((y0 + 1) & t.hmask) << row_shift;
-    // Built straight from the loads: filling the lanes one by one goes through memory,
-    // and reading the vector back then waits for all four stores.
     const uint32_t* tx = t.texels;
-    auto gather = [tx](I4 i) { return U4{tx[i[0]], tx[i[1]], tx[i[2]], tx[i[3]]}; };
-    return BilinearLanes(gather(ya + xa), gather(ya + xb), gather(yb + xa), gather(yb + xb), wx, wy);
+    return BilinearLanes(Gather::Get(tx, ya + xa), Gather::Get(tx, ya + xb), Gather::Get(tx, yb + xa),
+                         Gather::Get(tx, yb + xb), wx, wy);
 }
-
-// GCC also builds the span functions for AVX2 and picks at load time; both builds give
-// the same pixels (no fused multiply-add, the same operations in the same order).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define SPAN_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SPAN_CLONES
-#endif
 
 // What every span of one triangle shares.
 struct SpanSetup {
@@ -210,7 +221,7 @@ struct SpanSetup {
     float fr, fg, fb;
 };
 
-template <int Tex, bool Persp, bool Blend, bool Phong>
+template <class Gather, int Tex, bool Persp, bool Blend, bool Phong>
 [[gnu::always_inline]] inline void TriSpan(RasterState& s, const SpanSetup& su, int y, int xs, int xe) {
     const Prim& pr = su.pr;
     const float fy = float(y) - pr.y[0];
@@ -264,7 +275,7 @@ template <int Tex, bool Persp, bool Blend, bool Phong>
             }
             U4 t{};
             if constexpr (Tex == 2) {
-                t = FetchLinearLanes(*su.ti, tu, tv, live);
+                t = FetchLinearLanes<Gather>(*su.ti, tu, tv, live);
             } else {
                 for (int i = 0; i < 4; ++i)
                     if (live[i]) t[i] = FetchNearest(*su.ti, tu[i], tv[i]);
@@ -294,8 +305,8 @@ template <int Tex, bool Persp, bool Blend, bool Phong>
 }
 
 // Rows r0 .. r1 of a triangle, one span each.
-template <int Tex, bool Persp, bool Blend, bool Phong>
-SPAN_CLONES void TriRows(RasterState& s, const Prim& pr, int r0, int r1) {
+template <class Gather, int Tex, bool Persp, bool Blend, bool Phong>
+[[gnu::always_inline]] inline void TriRows(RasterState& s, const Prim& pr, int r0, int r1) {
     const SpanSetup su{pr,
                        Tex ? &s.textures[size_t(pr.tex)] : nullptr,
                        s.materials[pr.material],
@@ -316,29 +327,60 @@ SPAN_CLONES void TriRows(RasterState& s, const Prim& pr, int r0, int r1) {
         float cl = std::ceil(left), cr = std::ceil(right);
         int ixs = cl > float(s.clip_l) ? int(cl) : s.clip_l;
         int ixe = cr < float(s.clip_r) ? int(cr) : s.clip_r;
-        if (ixs < ixe) TriSpan<Tex, Persp, Blend, Phong>(s, su, y, ixs, ixe);
+        if (ixs < ixe) TriSpan<Gather, Tex, Persp, Blend, Phong>(s, su, y, ixs, ixe);
     }
 }
 
 using RowsFn = void (*)(RasterState&, const Prim&, int r0, int r1);
 
+// Every variant is built twice, plain and for AVX2, and the table for the processor is
+// picked at load time. Both give the same pixels: no fused multiply-add, the same
+// operations in the same order, the same texels.
 template <int Tex, bool Persp, bool Blend, bool Phong>
-constexpr RowsFn Pick() { return &TriRows<Tex, Persp, Blend, Phong>; }
+void PlainRows(RasterState& s, const Prim& pr, int r0, int r1) {
+    TriRows<PlainGather, Tex, Persp, Blend, Phong>(s, pr, r0, r1);
+}
+#if SPAN_AVX2
+template <int Tex, bool Persp, bool Blend, bool Phong>
+[[gnu::target("avx2")]] void Avx2Rows(RasterState& s, const Prim& pr, int r0, int r1) {
+    TriRows<Avx2Gather, Tex, Persp, Blend, Phong>(s, pr, r0, r1);
+}
+#endif
+
+template <bool Avx2, int Tex, bool Persp, bool Blend, bool Phong>
+constexpr RowsFn Pick() {
+#if SPAN_AVX2
+    if constexpr (Avx2) return &Avx2Rows<Tex, Persp, Blend, Phong>;
+#endif
+    return &PlainRows<Tex, Persp, Blend, Phong>;
+}
 
 // Indexed by texture mode (none, nearest, linear) * 8 + perspective * 4 + blend * 2 + phong.
-const RowsFn kTriangles[24] = {
-    Pick<0, false, false, false>(), Pick<0, false, false, true>(), Pick<0, false, true, false>(), Pick<0, false, true, true>(),
-    Pick<0, true, false, false>(), Pick<0, true, false, true>(), Pick<0, true, true, false>(), Pick<0, true, true, true>(),
-    Pick<1, false, false, false>(), Pick<1, false, false, true>(), Pick<1, false, true, false>(), Pick<1, false, true, true>(),
-    Pick<1, true, false, false>(), Pick<1, true, false, true>(), Pick<1, true, true, false>(), Pick<1, true, true, true>(),
-    Pick<2, false, false, false>(), Pick<2, false, false, true>(), Pick<2, false, true, false>(), Pick<2, false, true, true>(),
-    Pick<2, true, false, false>(), Pick<2, true, false, true>(), Pick<2, true, true, false>(), Pick<2, true, true, true>(),
+template <bool Avx2>
+constexpr RowsFn kTriangles[24] = {
+    Pick<Avx2, 0, false, false, false>(), Pick<Avx2, 0, false, false, true>(), Pick<Avx2, 0, false, true, false>(), Pick<Avx2, 0, false, true, true>(),
+    Pick<Avx2, 0, true, false, false>(), Pick<Avx2, 0, true, false, true>(), Pick<Avx2, 0, true, true, false>(), Pick<Avx2, 0, true, true, true>(),
+    Pick<Avx2, 1, false, false, false>(), Pick<Avx2, 1, false, false, true>(), Pick<Avx2, 1, false, true, false>(), Pick<Avx2, 1, false, true, true>(),
+    Pick<Avx2, 1, true, false, false>(), Pick<Avx2, 1, true, false, true>(), Pick<Avx2, 1, true, true, false>(), Pick<Avx2, 1, true, true, true>(),
+    Pick<Avx2, 2, false, false, false>(), Pick<Avx2, 2, false, false, true>(), Pick<Avx2, 2, false, true, false>(), Pick<Avx2, 2, false, true, true>(),
+    Pick<Avx2, 2, true, false, false>(), Pick<Avx2, 2, true, false, true>(), Pick<Avx2, 2, true, true, false>(), Pick<Avx2, 2, true, true, true>(),
 };
+
+bool HaveAvx2() {
+#if SPAN_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+const RowsFn* const kTrianglesHere = HaveAvx2() ? kTriangles<true> : kTriangles<false>;
 
 void DrawTriangle(RasterState& s, const Prim& pr, int r0, int r1) {
     int tex = (pr.flags & PrimTextured) ? 1 + s.texture_quality : 0;
-    kTriangles[tex * 8 + ((pr.flags & PrimPerspective) ? 4 : 0) + ((pr.flags & PrimBlend) ? 2 : 0) +
-               ((pr.flags & PrimPhong) ? 1 : 0)](s, pr, r0, r1);
+    kTrianglesHere[tex * 8 + ((pr.flags & PrimPerspective) ? 4 : 0) + ((pr.flags & PrimBlend) ? 2 : 0) +
+                   ((pr.flags & PrimPhong) ? 1 : 0)](s, pr, r0, r1);
 }
 
 void PlotPixel(RasterState& s, const Prim& pr, int x, int y, float t) {
