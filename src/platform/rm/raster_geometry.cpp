@@ -247,9 +247,11 @@ bool Drawable(const Texture* t) {
     return t && t->width > 0 && t->height > 0 && t->texels.size() >= size_t(t->width) * t->height;
 }
 
+// The cache is asked first: only drawable textures are ever remembered in it, and
+// nothing changes them while a frame is set up.
 int RegisterTexture(RasterState& s, LookupCache& c, Texture* t) {
+    if (t && t == c.last_texture) return c.last_texture_index;
     if (!Drawable(t)) return -1;
-    if (t == c.last_texture) return c.last_texture_index;
     int found = -1;
     for (size_t i = 0; i < s.textures.size(); ++i)
         if (s.textures[i].tex.get() == t) found = int(i);
@@ -289,8 +291,8 @@ int RegisterTexture(RasterState& s, LookupCache& c, Texture* t) {
 }
 
 int TextureIndex(Pass& p, const Texture* t) {
+    if (t && t == p.cache.last_texture) return p.cache.last_texture_index;
     if (!Drawable(t)) return -1;
-    if (t == p.cache.last_texture) return p.cache.last_texture_index;
     int found = -1;
     for (size_t i = 0; i < p.s.textures.size(); ++i)
         if (p.s.textures[i].tex.get() == t) found = int(i);
