@@ -94,6 +94,8 @@ struct ItemPrims {
 // A worker's copy of the vertices of the mesh it is setting up, in camera space.
 struct VertexScratch {
     std::vector<Vector> cam_pos, cam_norm;
+    std::vector<uint32_t> norm_stamp;          // cam_norm[i] is this mesh's when it equals lit_stamp
+    Matrix norm_to_cam;                        // the inverse of the mesh's camera transform
     std::vector<float> vfog;
     std::vector<uint8_t> vcode;                // outside-plane bits per vertex
     struct LitCache { uint32_t normal; uint16_t material; uint32_t stamp; ColorRGB diffuse, spec; };

@@ -307,6 +307,21 @@ inline ColorRGB Shade(const MaterialInfo& m, ColorRGB d, const ColorRGB& dl, con
             std::min(m.emissive.b + d.b * dl.b + m.specular.b * sl.b, 1.0f)};
 }
 
+// A normal in camera space, worked out the first time a face turned to the camera uses
+// it: the normals of faces turned away are never needed.
+Vector CamNormal(VertexScratch& vs, const MeshBuilder& g, uint32_t i) {
+    if (vs.norm_stamp[i] != vs.lit_stamp) {
+        // Through the inverse transpose, so scaled frames still light right.
+        const Vector n = g.normals[i];
+        const Matrix& inv = vs.norm_to_cam;
+        vs.cam_norm[i] = Normalize({n.x * inv.m[0][0] + n.y * inv.m[0][1] + n.z * inv.m[0][2],
+                                   n.x * inv.m[1][0] + n.y * inv.m[1][1] + n.z * inv.m[1][2],
+                                   n.x * inv.m[2][0] + n.y * inv.m[2][1] + n.z * inv.m[2][2]});
+        vs.norm_stamp[i] = vs.lit_stamp;
+    }
+    return vs.cam_norm[i];
+}
+
 void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corners, const uint32_t* normals,
               int n, const FrameLook& look) {
     const RasterState& s = p.s;
@@ -369,7 +384,7 @@ void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corn
         ColorRGB d{GetRed(cc), GetGreen(cc), GetBlue(cc)};
         c.a = p.blend_on ? GetAlpha(cc) : 1.0f;
         if (c.a < 1) translucent = true;
-        Vector nrm = normals ? vs.cam_norm[normals[i]] : fn;
+        Vector nrm = normals ? CamNormal(vs, g, normals[i]) : fn;
         c.nx = nrm.x, c.ny = nrm.y, c.nz = nrm.z;
         if (!lit || phong) {
             c.r = d.r, c.g = d.g, c.b = d.b;
@@ -449,6 +464,7 @@ void DrawVisual(Pass& p, const MeshBuilder& g, const Matrix& to_cam, const Frame
     if (nv == 0 || g.faces.empty()) return;
     if (++vs.lit_stamp == 0) {
         for (auto& c : vs.lit_cache) c.stamp = 0;
+        std::fill(vs.norm_stamp.begin(), vs.norm_stamp.end(), 0u);
         vs.lit_stamp = 1;
     }
     const FogMode fog_mode = s.fog_mode;
@@ -469,14 +485,7 @@ void DrawVisual(Pass& p, const MeshBuilder& g, const Matrix& to_cam, const Frame
         }
         vs.vfog[i] = f;
     }
-    // Normals go through the inverse transpose, so scaled frames still light right.
-    Matrix inv = Inverse(to_cam);
-    for (size_t i = 0; i < nn; ++i) {
-        Vector n = g.normals[i];
-        vs.cam_norm[i] = Normalize({n.x * inv.m[0][0] + n.y * inv.m[0][1] + n.z * inv.m[0][2],
-                                   n.x * inv.m[1][0] + n.y * inv.m[1][1] + n.z * inv.m[1][2],
-                                   n.x * inv.m[2][0] + n.y * inv.m[2][1] + n.z * inv.m[2][2]});
-    }
+    vs.norm_to_cam = Inverse(to_cam);   // normals are turned as faces need them (CamNormal)
     uint32_t corners[kMaxCorners], normals[kMaxCorners];
     for (const Face& f : g.faces) {
         const size_t n = f.vertices.size();
@@ -560,7 +569,10 @@ void PrepareItems(RasterState& s, int workers) {
             vs.vcode.resize(max_vertices);
             vs.lit_cache.resize(max_vertices, VertexScratch::LitCache{0, 0, 0, {}, {}});
         }
-        if (vs.cam_norm.size() < max_normals) vs.cam_norm.resize(max_normals);
+        if (vs.cam_norm.size() < max_normals) {
+            vs.cam_norm.resize(max_normals);
+            vs.norm_stamp.resize(max_normals, 0);
+        }
     }
     if (s.item_prims.size() < s.items.size()) s.item_prims.resize(s.items.size());
 }
