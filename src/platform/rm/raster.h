@@ -89,6 +89,13 @@ struct ItemPrims {
     std::vector<PhongGrad> phong;
     std::vector<uint32_t> deferred;            // indices into prims
     uint32_t prim_base = 0, phong_base = 0;    // where they go in the frame's lists
+    // The textures and materials its faces name, in first-seen order, listed on the
+    // workers; `more` when they did not fit here and the faces are walked again.
+    static constexpr int kUses = 4;
+    Texture* textures[kUses];
+    const Material* materials[kUses];
+    int texture_count = 0, material_count = 0;
+    bool more = false;
 };
 
 // A worker's copy of the vertices of the mesh it is setting up, in camera space.

@@ -544,16 +544,47 @@ void CollectItems(RasterState& s, const Frame* f, const Matrix& to_cam, FrameLoo
     for (const auto& c : f->children) CollectItems(s, c.get(), Multiply(c->transform, to_cam), look, depth + 1);
 }
 
+// One job of the parallel listing: which textures and materials an item's faces name.
+void ListUses(RasterState& s, int index, int) {
+    const DrawItem& item = s.items[size_t(index)];
+    ItemPrims& out = s.item_prims[size_t(index)];
+    out.texture_count = out.material_count = 0;
+    out.more = false;
+    auto add = [&out](auto* list, int& count, auto* v) {
+        if (!v) return;   // registers nothing
+        for (int i = count; i-- > 0;)
+            if (list[i] == v) return;
+        if (count == ItemPrims::kUses) out.more = true;
+        else list[count++] = v;
+    };
+    const MeshBuilder& g = *item.mesh;
+    const bool textured = !g.texcoords.empty() && g.texcoords.size() == g.vertices.size();
+    for (const Face& f : g.faces) {
+        if (textured) add(out.textures, out.texture_count, f.texture.get());
+        add(out.materials, out.material_count, item.look.from_frame ? item.look.material : f.material.get());
+        if (out.more) return;
+    }
+}
+
 // Serial step before the parallel set-up: fills the material and texture tables the
 // workers read, and sizes every worker's scratch for the biggest mesh, so that neither
 // grows while workers run, whichever worker takes which item.
 void PrepareItems(RasterState& s, int workers) {
     LookupCache cache;
     size_t max_vertices = 0, max_normals = 0;
-    for (const DrawItem& item : s.items) {
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        const DrawItem& item = s.items[i];
         const MeshBuilder& g = *item.mesh;
         max_vertices = std::max(max_vertices, g.vertices.size());
         max_normals = std::max(max_normals, g.normals.size());
+        // Registered in item order, each item's in first-seen order: the tables come
+        // out as one walk over every face would leave them.
+        const ItemPrims& uses = s.item_prims[i];
+        if (!uses.more) {
+            for (int k = 0; k < uses.texture_count; ++k) RegisterTexture(s, cache, uses.textures[k]);
+            for (int k = 0; k < uses.material_count; ++k) RegisterMaterial(s, cache, uses.materials[k]);
+            continue;
+        }
         const bool textured = !g.texcoords.empty() && g.texcoords.size() == g.vertices.size();
         for (const Face& f : g.faces) {
             if (textured) RegisterTexture(s, cache, f.texture.get());
@@ -574,7 +605,6 @@ void PrepareItems(RasterState& s, int workers) {
             vs.norm_stamp.resize(max_normals, 0);
         }
     }
-    if (s.item_prims.size() < s.items.size()) s.item_prims.resize(s.items.size());
 }
 
 // One job of the parallel set-up: transform, light, clip and project one item.
@@ -722,6 +752,8 @@ int Viewport::Render(Frame* scene) {
     CollectLights(s, scene, scene_to_cam, 0);
     s.items.clear();
     CollectItems(s, scene, scene_to_cam, FrameLook{0xFFFFFFFF, nullptr, false}, 0);
+    if (s.item_prims.size() < s.items.size()) s.item_prims.resize(s.items.size());
+    RunParallel(s, dev.threads, ListUses, int(s.items.size()));
     PrepareItems(s, std::max(RasterThreads(dev.threads), int(s.workers.size()) + 1));
     RunParallel(s, dev.threads, SetUpItem, int(s.items.size()));
     PlaceItems(s);
