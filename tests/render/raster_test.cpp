@@ -526,6 +526,73 @@ TEST(Raster, ClearFillsOnlyTheViewportAndUpdateLeavesTheRestAlone) {
     EXPECT_EQ(rgb[size_t(25) * 160 + 65].b, 9);
 }
 
+// Spans are drawn in groups of four pixels; a viewport whose right edge falls inside a
+// group must still leave the pixels beyond it as they were, opaque or blended.
+TEST(Raster, FacesStopAtAViewportEdgeInsideAGroupOfPixels) {
+    for (rm::Color color : {0xFF00FF00u, 0x8000FF00u}) {
+        SCOPED_TRACE(color);
+        Stage st;
+        st.Light(rm::LightType::Ambient, 1, 1, 1);
+        auto quad = Quad(5, 4, 0xFFFF0000);
+        st.Add(quad.get());
+        st.Draw();
+        quad->SetColor(color);
+        rm::Ref<rm::Viewport> small;
+        ASSERT_EQ(rm::CreateViewport(st.device.get(), st.camera.get(), 10, 20, 53, 40, small), rm::Ok);
+        small->SetFront(1);
+        small->SetBack(100);
+        EXPECT_EQ(small->Clear(rm::ClearZBuffer), rm::Ok);
+        EXPECT_EQ(small->Render(st.scene.get()), rm::Ok);
+        // Update converts only what was drawn on; an empty scene through the whole view
+        // brings every pixel over.
+        auto empty = rm::CreateFrame(nullptr);
+        EXPECT_EQ(st.viewport->Render(empty.get()), rm::Ok);
+        EXPECT_EQ(st.device->Update(), rm::Ok);
+        auto rgb = SurfaceRgb(*st.surface);
+        for (int y = 20; y < 60; ++y) {
+            const Rgb& inside = rgb[size_t(y) * 160 + 62];
+            EXPECT_GT(inside.g, 0x60) << "row " << y;
+            for (int x = 63; x < 67; ++x) {
+                const Rgb& beyond = rgb[size_t(y) * 160 + size_t(x)];
+                EXPECT_TRUE(beyond.r == 0xFF && beyond.g == 0) << "row " << y << " column " << x;
+            }
+        }
+    }
+}
+
+// Every face of one mesh with a texture or a material of its own, more of them than a
+// mesh usually has: each face must still show its own.
+TEST(Raster, EachFaceOfAMeshShowsItsOwnTextureOrMaterial) {
+    const rm::Color colors[9] = {0xFFE00000, 0xFF00E000, 0xFF0000E0, 0xFFE0E000, 0xFF00E0E0,
+                                 0xFFE000E0, 0xFF808080, 0xFFE08000, 0xFF0080E0};
+    for (bool textures : {true, false}) {
+        SCOPED_TRACE(textures ? "textures" : "materials");
+        Stage st;
+        st.Light(rm::LightType::Ambient, textures ? 1.0f : 0.0f, textures ? 1.0f : 0.0f, textures ? 1.0f : 0.0f);
+        auto grid = Grid(3, 3);
+        for (size_t i = 0; i < 9; ++i) {
+            if (textures) {
+                grid->faces[i].texture = MakeTexture(4, [&](int, int) { return colors[i]; });
+            } else {
+                auto m = rm::CreateMaterial(0);
+                m->SetEmissive(rm::GetRed(colors[i]), rm::GetGreen(colors[i]), rm::GetBlue(colors[i]));
+                grid->faces[i].material = m;
+            }
+        }
+        st.Add(grid.get());
+        auto rgb = SurfaceRgb(st.Draw());
+        // The grid spans 3 units at distance 5 of a view 5 units wide: squares of 32 pixels.
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const rm::Color want = colors[j * 3 + i];
+                const Rgb& got = rgb[size_t(60 + (1 - j) * 32) * 160 + size_t(80 + (i - 1) * 32)];
+                EXPECT_NEAR(got.r, (want >> 16) & 0xFF, 3) << "square " << i << "," << j;
+                EXPECT_NEAR(got.g, (want >> 8) & 0xFF, 3) << "square " << i << "," << j;
+                EXPECT_NEAR(got.b, want & 0xFF, 3) << "square " << i << "," << j;
+            }
+    }
+}
+
 TEST(Raster, BadSettingsAreRefused) {
     Stage st;
     EXPECT_EQ(st.device->SetTextureQuality(2), rm::ErrBadValue);

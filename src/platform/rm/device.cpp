@@ -233,10 +233,25 @@ static void ConvertBlock(RasterState& s, int block, int) {
         case dd::PixelFormat::Rgb565: {
             uint16_t* out = reinterpret_cast<uint16_t*>(row);
             if (job.dither) {
+                // floor(v * levels / 255 + threshold), the threshold running over the
+                // 4 x 4 cell from 1/32 to 31/32: four pixels at a time, whose thresholds
+                // repeat every four, then the rest one by one.
                 const uint8_t* bay = kBayer[y & 3];
-                for (int x = l; x < r; ++x) {
-                    // floor(v * levels / 255 + threshold), the threshold running over
-                    // the 4 x 4 cell from 1/32 to 31/32.
+                int x = l;
+                using U4 = uint32_t __attribute__((vector_size(16)));
+                using U16x4 = uint16_t __attribute__((vector_size(8)));
+                const U4 tv = {bay[l & 3] * 255u + 127u, bay[(l + 1) & 3] * 255u + 127u,
+                               bay[(l + 2) & 3] * 255u + 127u, bay[(l + 3) & 3] * 255u + 127u};
+                for (; x + 4 <= r; x += 4) {
+                    U4 c;
+                    std::memcpy(&c, src + x, sizeof c);
+                    const U4 rr = (((c >> 16) & 0xFF) * (31u * 16u) + tv) / (255u * 16u);
+                    const U4 gg = (((c >> 8) & 0xFF) * (63u * 16u) + tv) / (255u * 16u);
+                    const U4 bb = ((c & 0xFF) * (31u * 16u) + tv) / (255u * 16u);
+                    const U16x4 packed = __builtin_convertvector(rr << 11 | gg << 5 | bb, U16x4);
+                    std::memcpy(out + x, &packed, sizeof packed);
+                }
+                for (; x < r; ++x) {
                     const uint32_t c = src[x], t = bay[x & 3] * 255u + 127u;
                     uint32_t rr = (((c >> 16) & 0xFF) * 31u * 16u + t) / (255u * 16u);
                     uint32_t gg = (((c >> 8) & 0xFF) * 63u * 16u + t) / (255u * 16u);

@@ -88,11 +88,21 @@ struct ItemPrims {
     std::vector<Prim> prims;
     std::vector<PhongGrad> phong;
     std::vector<uint32_t> deferred;            // indices into prims
+    uint32_t prim_base = 0, phong_base = 0;    // where they go in the frame's lists
+    // The textures and materials its faces name, in first-seen order, listed on the
+    // workers; `more` when they did not fit here and the faces are walked again.
+    static constexpr int kUses = 4;
+    Texture* textures[kUses];
+    const Material* materials[kUses];
+    int texture_count = 0, material_count = 0;
+    bool more = false;
 };
 
 // A worker's copy of the vertices of the mesh it is setting up, in camera space.
 struct VertexScratch {
     std::vector<Vector> cam_pos, cam_norm;
+    std::vector<uint32_t> norm_stamp;          // cam_norm[i] is this mesh's when it equals lit_stamp
+    Matrix norm_to_cam;                        // the inverse of the mesh's camera transform
     std::vector<float> vfog;
     std::vector<uint8_t> vcode;                // outside-plane bits per vertex
     struct LitCache { uint32_t normal; uint16_t material; uint32_t stamp; ColorRGB diffuse, spec; };

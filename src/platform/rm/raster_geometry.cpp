@@ -2,7 +2,7 @@
 // the view volume, projects them and sets up the primitives the band rasterizer draws.
 // The tree walk lists the meshes to draw (CollectItems); each is then set up on a worker
 // thread into a list of its own (SetUpItem, DrawVisual, DrawFace), and the lists are
-// joined in tree order (MergeItems) before the bands are drawn (raster_spans.cpp).
+// joined in tree order (PlaceItems, PlaceItem) before the bands are drawn (raster_spans.cpp).
 #include <algorithm>
 #include <cmath>
 #include "platform/rm/raster.h"
@@ -63,10 +63,9 @@ float PlaneDistance(const Pass& p, const ClipVert& v, int plane) {
 uint8_t Outcode(const Pass& p, Vector c) {
     const float hx = p.ortho ? p.gx : p.gx * c.z, hy = p.ortho ? p.gy : p.gy * c.z;
     const float d[6] = {c.z - p.front, p.back - c.z, hx - c.x, hx + c.x, hy - c.y, hy + c.y};
-    uint8_t code = 0;
-    for (int i = 0; i < 6; ++i)
-        if (!(d[i] >= 0)) code |= uint8_t(1 << i);
-    return code;
+    // Bits set without branches: which side a vertex falls on is not predictable.
+    auto out = [](float dist) { return unsigned(!(dist >= 0)); };
+    return uint8_t(out(d[0]) | out(d[1]) << 1 | out(d[2]) << 2 | out(d[3]) << 3 | out(d[4]) << 4 | out(d[5]) << 5);
 }
 
 // Sutherland-Hodgman against the planes named in mask; returns the corner count.
@@ -248,9 +247,11 @@ bool Drawable(const Texture* t) {
     return t && t->width > 0 && t->height > 0 && t->texels.size() >= size_t(t->width) * t->height;
 }
 
+// The cache is asked first: only drawable textures are ever remembered in it, and
+// nothing changes them while a frame is set up.
 int RegisterTexture(RasterState& s, LookupCache& c, Texture* t) {
+    if (t && t == c.last_texture) return c.last_texture_index;
     if (!Drawable(t)) return -1;
-    if (t == c.last_texture) return c.last_texture_index;
     int found = -1;
     for (size_t i = 0; i < s.textures.size(); ++i)
         if (s.textures[i].tex.get() == t) found = int(i);
@@ -290,8 +291,8 @@ int RegisterTexture(RasterState& s, LookupCache& c, Texture* t) {
 }
 
 int TextureIndex(Pass& p, const Texture* t) {
+    if (t && t == p.cache.last_texture) return p.cache.last_texture_index;
     if (!Drawable(t)) return -1;
-    if (t == p.cache.last_texture) return p.cache.last_texture_index;
     int found = -1;
     for (size_t i = 0; i < p.s.textures.size(); ++i)
         if (p.s.textures[i].tex.get() == t) found = int(i);
@@ -304,6 +305,21 @@ inline ColorRGB Shade(const MaterialInfo& m, ColorRGB d, const ColorRGB& dl, con
     return {std::min(m.emissive.r + d.r * dl.r + m.specular.r * sl.r, 1.0f),
             std::min(m.emissive.g + d.g * dl.g + m.specular.g * sl.g, 1.0f),
             std::min(m.emissive.b + d.b * dl.b + m.specular.b * sl.b, 1.0f)};
+}
+
+// A normal in camera space, worked out the first time a face turned to the camera uses
+// it: the normals of faces turned away are never needed.
+Vector CamNormal(VertexScratch& vs, const MeshBuilder& g, uint32_t i) {
+    if (vs.norm_stamp[i] != vs.lit_stamp) {
+        // Through the inverse transpose, so scaled frames still light right.
+        const Vector n = g.normals[i];
+        const Matrix& inv = vs.norm_to_cam;
+        vs.cam_norm[i] = Normalize({n.x * inv.m[0][0] + n.y * inv.m[0][1] + n.z * inv.m[0][2],
+                                   n.x * inv.m[1][0] + n.y * inv.m[1][1] + n.z * inv.m[1][2],
+                                   n.x * inv.m[2][0] + n.y * inv.m[2][1] + n.z * inv.m[2][2]});
+        vs.norm_stamp[i] = vs.lit_stamp;
+    }
+    return vs.cam_norm[i];
 }
 
 void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corners, const uint32_t* normals,
@@ -368,7 +384,7 @@ void DrawFace(Pass& p, const MeshBuilder& g, const Face& f, const uint32_t* corn
         ColorRGB d{GetRed(cc), GetGreen(cc), GetBlue(cc)};
         c.a = p.blend_on ? GetAlpha(cc) : 1.0f;
         if (c.a < 1) translucent = true;
-        Vector nrm = normals ? vs.cam_norm[normals[i]] : fn;
+        Vector nrm = normals ? CamNormal(vs, g, normals[i]) : fn;
         c.nx = nrm.x, c.ny = nrm.y, c.nz = nrm.z;
         if (!lit || phong) {
             c.r = d.r, c.g = d.g, c.b = d.b;
@@ -448,6 +464,7 @@ void DrawVisual(Pass& p, const MeshBuilder& g, const Matrix& to_cam, const Frame
     if (nv == 0 || g.faces.empty()) return;
     if (++vs.lit_stamp == 0) {
         for (auto& c : vs.lit_cache) c.stamp = 0;
+        std::fill(vs.norm_stamp.begin(), vs.norm_stamp.end(), 0u);
         vs.lit_stamp = 1;
     }
     const FogMode fog_mode = s.fog_mode;
@@ -468,14 +485,7 @@ void DrawVisual(Pass& p, const MeshBuilder& g, const Matrix& to_cam, const Frame
         }
         vs.vfog[i] = f;
     }
-    // Normals go through the inverse transpose, so scaled frames still light right.
-    Matrix inv = Inverse(to_cam);
-    for (size_t i = 0; i < nn; ++i) {
-        Vector n = g.normals[i];
-        vs.cam_norm[i] = Normalize({n.x * inv.m[0][0] + n.y * inv.m[0][1] + n.z * inv.m[0][2],
-                                   n.x * inv.m[1][0] + n.y * inv.m[1][1] + n.z * inv.m[1][2],
-                                   n.x * inv.m[2][0] + n.y * inv.m[2][1] + n.z * inv.m[2][2]});
-    }
+    vs.norm_to_cam = Inverse(to_cam);   // normals are turned as faces need them (CamNormal)
     uint32_t corners[kMaxCorners], normals[kMaxCorners];
     for (const Face& f : g.faces) {
         const size_t n = f.vertices.size();
@@ -534,16 +544,47 @@ void CollectItems(RasterState& s, const Frame* f, const Matrix& to_cam, FrameLoo
     for (const auto& c : f->children) CollectItems(s, c.get(), Multiply(c->transform, to_cam), look, depth + 1);
 }
 
+// One job of the parallel listing: which textures and materials an item's faces name.
+void ListUses(RasterState& s, int index, int) {
+    const DrawItem& item = s.items[size_t(index)];
+    ItemPrims& out = s.item_prims[size_t(index)];
+    out.texture_count = out.material_count = 0;
+    out.more = false;
+    auto add = [&out](auto* list, int& count, auto* v) {
+        if (!v) return;   // registers nothing
+        for (int i = count; i-- > 0;)
+            if (list[i] == v) return;
+        if (count == ItemPrims::kUses) out.more = true;
+        else list[count++] = v;
+    };
+    const MeshBuilder& g = *item.mesh;
+    const bool textured = !g.texcoords.empty() && g.texcoords.size() == g.vertices.size();
+    for (const Face& f : g.faces) {
+        if (textured) add(out.textures, out.texture_count, f.texture.get());
+        add(out.materials, out.material_count, item.look.from_frame ? item.look.material : f.material.get());
+        if (out.more) return;
+    }
+}
+
 // Serial step before the parallel set-up: fills the material and texture tables the
 // workers read, and sizes every worker's scratch for the biggest mesh, so that neither
 // grows while workers run, whichever worker takes which item.
 void PrepareItems(RasterState& s, int workers) {
     LookupCache cache;
     size_t max_vertices = 0, max_normals = 0;
-    for (const DrawItem& item : s.items) {
+    for (size_t i = 0; i < s.items.size(); ++i) {
+        const DrawItem& item = s.items[i];
         const MeshBuilder& g = *item.mesh;
         max_vertices = std::max(max_vertices, g.vertices.size());
         max_normals = std::max(max_normals, g.normals.size());
+        // Registered in item order, each item's in first-seen order: the tables come
+        // out as one walk over every face would leave them.
+        const ItemPrims& uses = s.item_prims[i];
+        if (!uses.more) {
+            for (int k = 0; k < uses.texture_count; ++k) RegisterTexture(s, cache, uses.textures[k]);
+            for (int k = 0; k < uses.material_count; ++k) RegisterMaterial(s, cache, uses.materials[k]);
+            continue;
+        }
         const bool textured = !g.texcoords.empty() && g.texcoords.size() == g.vertices.size();
         for (const Face& f : g.faces) {
             if (textured) RegisterTexture(s, cache, f.texture.get());
@@ -559,9 +600,11 @@ void PrepareItems(RasterState& s, int workers) {
             vs.vcode.resize(max_vertices);
             vs.lit_cache.resize(max_vertices, VertexScratch::LitCache{0, 0, 0, {}, {}});
         }
-        if (vs.cam_norm.size() < max_normals) vs.cam_norm.resize(max_normals);
+        if (vs.cam_norm.size() < max_normals) {
+            vs.cam_norm.resize(max_normals);
+            vs.norm_stamp.resize(max_normals, 0);
+        }
     }
-    if (s.item_prims.size() < s.items.size()) s.item_prims.resize(s.items.size());
 }
 
 // One job of the parallel set-up: transform, light, clip and project one item.
@@ -575,20 +618,31 @@ void SetUpItem(RasterState& s, int index, int worker) {
     DrawVisual(p, *item.mesh, item.to_cam, item.look);
 }
 
-// Joins the items' primitives in item order into the frame's lists.
-void MergeItems(RasterState& s) {
+// Joining the items' primitives in item order into the frame's lists: the places are
+// worked out here, one item after another; the copying runs on the workers (PlaceItem).
+void PlaceItems(RasterState& s) {
+    size_t prims = 0, phong = 0;
     for (size_t i = 0; i < s.items.size(); ++i) {
-        const ItemPrims& out = s.item_prims[i];
-        const uint32_t base = uint32_t(s.prims.size());
-        const int32_t phong_base = int32_t(s.phong.size());
-        s.prims.insert(s.prims.end(), out.prims.begin(), out.prims.end());
-        if (!out.phong.empty()) {
-            for (size_t k = base; k < s.prims.size(); ++k)
-                if (s.prims[k].phong >= 0) s.prims[k].phong += phong_base;
-            s.phong.insert(s.phong.end(), out.phong.begin(), out.phong.end());
-        }
-        for (uint32_t d : out.deferred) s.sorted.push_back(base + d);
+        ItemPrims& out = s.item_prims[i];
+        out.prim_base = uint32_t(prims);
+        out.phong_base = uint32_t(phong);
+        for (uint32_t d : out.deferred) s.sorted.push_back(out.prim_base + d);
+        prims += out.prims.size();
+        phong += out.phong.size();
     }
+    // Kept at last frame's length otherwise, so that no frame allocates once sized.
+    s.prims.resize(prims);
+    s.phong.resize(phong);
+}
+
+void PlaceItem(RasterState& s, int index, int) {
+    const ItemPrims& out = s.item_prims[size_t(index)];
+    Prim* dst = s.prims.data() + out.prim_base;
+    std::copy(out.prims.begin(), out.prims.end(), dst);
+    if (out.phong.empty()) return;
+    for (size_t k = 0; k < out.prims.size(); ++k)
+        if (dst[k].phong >= 0) dst[k].phong += int32_t(out.phong_base);
+    std::copy(out.phong.begin(), out.phong.end(), s.phong.data() + out.phong_base);
 }
 
 void BinPrim(RasterState& s, uint32_t index) {
@@ -664,8 +718,6 @@ int Viewport::Render(Frame* scene) {
     // A pending clear reaching beyond the bands' rows cannot be left to them.
     if (s.clear.t < s.clip_t || s.clear.b > s.clip_b) FlushClear(s, dev.threads);
 
-    s.prims.clear();
-    s.phong.clear();
     s.sorted.clear();
     s.lights.clear();
     s.materials.clear();
@@ -700,9 +752,12 @@ int Viewport::Render(Frame* scene) {
     CollectLights(s, scene, scene_to_cam, 0);
     s.items.clear();
     CollectItems(s, scene, scene_to_cam, FrameLook{0xFFFFFFFF, nullptr, false}, 0);
+    if (s.item_prims.size() < s.items.size()) s.item_prims.resize(s.items.size());
+    RunParallel(s, dev.threads, ListUses, int(s.items.size()));
     PrepareItems(s, std::max(RasterThreads(dev.threads), int(s.workers.size()) + 1));
     RunParallel(s, dev.threads, SetUpItem, int(s.items.size()));
-    MergeItems(s);
+    PlaceItems(s);
+    RunParallel(s, dev.threads, PlaceItem, int(s.items.size()));
 
     // Translucent faces last, farthest first; equal depths keep their order.
     std::sort(s.sorted.begin(), s.sorted.end(), [&](uint32_t a, uint32_t b) {

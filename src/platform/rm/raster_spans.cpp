@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/rm/raster.h"
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#define SPAN_AVX2 1
+#else
+#define SPAN_AVX2 0
+#endif
 
 namespace rm {
 namespace {
@@ -91,8 +97,6 @@ inline uint32_t BlendOver(uint32_t dst, float r, float g, float b, float a) {
     return Pack(dr + (r - dr) * a, dg + (g - dg) * a, db + (b - db) * a);
 }
 
-using SpanFn = void (*)(RasterState&, const Prim&, int y, int xs, int xe);
-
 // Spans are drawn four pixels at a time: each value below holds one attribute for four
 // neighbouring pixels, and a lane mask says which of them are still being drawn.
 using F4 = float __attribute__((vector_size(16)));
@@ -120,7 +124,10 @@ inline U4 BlendLanes(U4 dst, F4 r, F4 g, F4 b, F4 a) {
     return PackLanes(dr + (r - dr) * a, dg + (g - dg) * a, db + (b - db) * a);
 }
 
-// Loads and stores of the lanes a span covers: n is 4 except in its last group.
+// Loads and stores of the lanes a span covers. A group reaching past the span's end but
+// not past the row's end is loaded and stored whole: those pixels lie in the same row,
+// so in the same band and thread, and get back what they held. Only a group at the very
+// end of a row goes lane by lane (n lanes).
 template <typename V, typename T>
 inline V LoadLanes(const T* p, int n) {
     V v{};
@@ -145,33 +152,24 @@ inline I4 FloorLanes(F4 f) {
     I4 i = __builtin_convertvector(f, I4);
     return i + (f < __builtin_convertvector(i, F4));   // a true lane is -1
 }
-// Two texels' channels in 16-bit lanes, where a channel times a weight of at most 256
-// still fits: LerpPacked() on eight channels at once, with the same result.
-using U8x8 = uint8_t __attribute__((vector_size(8)));
+// Bilinear blend of four texels per lane, weights 0..255: LerpPacked() on the sixteen
+// channels at once in 16-bit lanes, where a channel times a weight of at most 256 still
+// fits, so the result is the same. (One AVX2 register; two halves elsewhere. Kept in one
+// function: 32-byte vectors are not passed between functions built without AVX.)
+using U8x16 = uint8_t __attribute__((vector_size(16)));
 using U16x8 = uint16_t __attribute__((vector_size(16)));
-inline U16x8 Widen(U4 c, int half) {
-    U8x8 b;
-    __builtin_memcpy(&b, reinterpret_cast<const uint8_t*>(&c) + 8 * half, 8);
-    return __builtin_convertvector(b, U16x8);
-}
-inline U16x8 Lerp16(U16x8 a, U16x8 b, U16x8 w) { return (a * (256 - w) + b * w) >> 8; }
-
-// Bilinear blend of four texels per lane, weights 0..255.
+using U16x16 = uint16_t __attribute__((vector_size(32)));
 inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
     // Each lane's weight repeated over its pixel's four channels.
     const U16x8 wx16 = U16x8(wx), wy16 = U16x8(wy);
-    const U16x8 ax[2] = {__builtin_shufflevector(wx16, wx16, 0, 0, 0, 0, 2, 2, 2, 2),
-                         __builtin_shufflevector(wx16, wx16, 4, 4, 4, 4, 6, 6, 6, 6)};
-    const U16x8 ay[2] = {__builtin_shufflevector(wy16, wy16, 0, 0, 0, 0, 2, 2, 2, 2),
-                         __builtin_shufflevector(wy16, wy16, 4, 4, 4, 4, 6, 6, 6, 6)};
-    U4 out;
-    for (int half = 0; half < 2; ++half) {
-        const U16x8 top = Lerp16(Widen(c00, half), Widen(c10, half), ax[half]);
-        const U16x8 bottom = Lerp16(Widen(c01, half), Widen(c11, half), ax[half]);
-        const U8x8 two = __builtin_convertvector(Lerp16(top, bottom, ay[half]), U8x8);
-        __builtin_memcpy(reinterpret_cast<uint8_t*>(&out) + 8 * half, &two, 8);
-    }
-    return out;
+    const U16x16 ax = __builtin_shufflevector(wx16, wx16, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+    const U16x16 ay = __builtin_shufflevector(wy16, wy16, 0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+    const U16x16 a00 = __builtin_convertvector(U8x16(c00), U16x16), a10 = __builtin_convertvector(U8x16(c10), U16x16);
+    const U16x16 a01 = __builtin_convertvector(U8x16(c01), U16x16), a11 = __builtin_convertvector(U8x16(c11), U16x16);
+    const U16x16 top = (a00 * (256 - ax) + a10 * ax) >> 8;
+    const U16x16 bottom = (a01 * (256 - ax) + a11 * ax) >> 8;
+    const U16x16 mixed = (top * (256 - ay) + bottom * ay) >> 8;
+    return U4(__builtin_convertvector(mixed, U8x16));
 }
 
 // Four FetchLinear()s. Textures with power-of-two sides where every texel is drawn (the
@@ -183,6 +181,21 @@ inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
     return c;
 }
 
+// Four texels by index. Built straight from the loads: filling the lanes one by one
+// goes through memory, and reading the vector back then waits for all four stores.
+struct PlainGather {
+    static U4 Get(const uint32_t* tx, I4 i) { return U4{tx[i[0]], tx[i[1]], tx[i[2]], tx[i[3]]}; }
+};
+#if SPAN_AVX2
+// The same four texels with one AVX2 instruction.
+struct Avx2Gather {
+    [[gnu::target("avx2")]] static U4 Get(const uint32_t* tx, I4 i) {
+        return U4(_mm_i32gather_epi32(reinterpret_cast<const int*>(tx), __m128i(i), 4));
+    }
+};
+#endif
+
+template <class Gather>
 [[gnu::always_inline]] inline U4 FetchLinearLanes(const TexInfo& t, F4 u, F4 v, I4 live) {
     if (t.zero_alpha || t.wmask < 0 || t.hmask < 0) return FetchLinearEachLane(t, u, v, live);
     const F4 fu = SafeLanes(u * float(t.w)) - 0.5f, fv = SafeLanes(v * float(t.h)) - 0.5f;
@@ -193,25 +206,24 @@ inline U4 BilinearLanes(U4 c00, U4 c10, U4 c01, U4 c11, I4 wx, I4 wy) {
     const int row_shift = __builtin_ctz(unsigned(t.w));
     const I4 xa = x0 & t.wmask, xb = (x0 + 1) & t.wmask;
     const I4 ya = (y0 & t.hmask) << row_shift, yb = ((y0 + 1) & t.hmask) << row_shift;
-    U4 c00, c10, c01, c11;
-    for (int i = 0; i < 4; ++i) {
-        const uint32_t* r0 = t.texels + ya[i];
-        const uint32_t* r1 = t.texels + yb[i];
-        c00[i] = r0[xa[i]], c10[i] = r0[xb[i]], c01[i] = r1[xa[i]], c11[i] = r1[xb[i]];
-    }
-    return BilinearLanes(c00, c10, c01, c11, wx, wy);
+    const uint32_t* tx = t.texels;
+    return BilinearLanes(Gather::Get(tx, ya + xa), Gather::Get(tx, ya + xb), Gather::Get(tx, yb + xa),
+                         Gather::Get(tx, yb + xb), wx, wy);
 }
 
-// GCC also builds the span functions for AVX2 and picks at load time; both builds give
-// the same pixels (no fused multiply-add, the same operations in the same order).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define SPAN_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SPAN_CLONES
-#endif
+// What every span of one triangle shares.
+struct SpanSetup {
+    const Prim& pr;
+    const TexInfo* ti;
+    const MaterialInfo& mat;
+    const PhongGrad* pg;
+    bool fogged;
+    float fr, fg, fb;
+};
 
-template <int Tex, bool Persp, bool Blend, bool Phong>
-SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) {
+template <class Gather, int Tex, bool Persp, bool Blend, bool Phong>
+[[gnu::always_inline]] inline void TriSpan(RasterState& s, const SpanSetup& su, int y, int xs, int xe) {
+    const Prim& pr = su.pr;
     const float fy = float(y) - pr.y[0];
     // Each attribute where the row crosses the prim's first column, and its step per
     // pixel. A pixel's value then depends on its column the same way in every row, so
@@ -223,31 +235,28 @@ SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) 
     }
     float ph[kPhongAttrs] = {}, dph[kPhongAttrs] = {};
     if constexpr (Phong) {
-        const PhongGrad& pg = s.phong[size_t(pr.phong)];
         for (int k = 0; k < kPhongAttrs; ++k) {
-            ph[k] = pg.a[k][0] + pg.a[k][2] * fy;
-            dph[k] = pg.a[k][1];
+            ph[k] = su.pg->a[k][0] + su.pg->a[k][2] * fy;
+            dph[k] = su.pg->a[k][1];
         }
     }
-    const TexInfo* ti = Tex ? &s.textures[size_t(pr.tex)] : nullptr;
-    const MaterialInfo& mat = s.materials[pr.material];
-    const bool fogged = s.fog;
-    const float fr = s.fog_r, fg = s.fog_g, fb = s.fog_b;
+    const MaterialInfo& mat = su.mat;
+    const float fr = su.fr, fg = su.fg, fb = su.fb;
     uint32_t* cp = s.color.data() + size_t(y) * size_t(s.width);
     float* zp = s.depth.data() + size_t(y) * size_t(s.width);
     for (int x = xs; x < xe; x += 4) {
-        const int n = std::min(4, xe - x);
+        const int n = std::min(4, s.width - x);
         // Lane i is pixel x + i, its attributes at(k) + step(k) * (x + i - x0).
         const F4 dx = (kLanes + float(x)) - pr.x[0];
         auto lanes = [&](int k) { return at[k] + step[k] * dx; };
         const F4 z = lanes(AttrZ);
         const F4 stored = LoadLanes<F4>(zp + x, n);
         I4 live = z < stored;                       // early depth rejection
-        if (n < 4) live &= __builtin_convertvector(kLanes, I4) < n;
+        if (x + 4 > xe) live &= __builtin_convertvector(kLanes, I4) < xe - x;
         if (!AnyLane(live)) continue;
         F4 cr = lanes(AttrR), cg = lanes(AttrG), cb = lanes(AttrB), ca = lanes(AttrA);
         if constexpr (Phong) {
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < 4; ++i) {
                 if (!live[i]) continue;
                 float pn[kPhongAttrs];
                 for (int k = 0; k < kPhongAttrs; ++k) pn[k] = ph[k] + dph[k] * dx[i];
@@ -266,10 +275,10 @@ SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) 
             }
             U4 t{};
             if constexpr (Tex == 2) {
-                t = FetchLinearLanes(*ti, tu, tv, live);
+                t = FetchLinearLanes<Gather>(*su.ti, tu, tv, live);
             } else {
-                for (int i = 0; i < n; ++i)
-                    if (live[i]) t[i] = FetchNearest(*ti, tu[i], tv[i]);
+                for (int i = 0; i < 4; ++i)
+                    if (live[i]) t[i] = FetchNearest(*su.ti, tu[i], tv[i]);
             }
             live &= (t >> 24) != 0;                 // transparent texels draw nothing
             if (!AnyLane(live)) continue;
@@ -279,7 +288,7 @@ SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) 
             cb *= Channel(t, 0) * k;
             if constexpr (Blend) ca *= Channel(t, 24) * k;
         }
-        if (fogged) {
+        if (su.fogged) {
             const F4 f = lanes(AttrFog);
             cr = fr + (cr - fr) * f;
             cg = fg + (cg - fg) * f;
@@ -295,23 +304,14 @@ SPAN_CLONES void TriSpan(RasterState& s, const Prim& pr, int y, int xs, int xe) 
     }
 }
 
-template <int Tex, bool Persp, bool Blend, bool Phong>
-constexpr SpanFn Pick() { return &TriSpan<Tex, Persp, Blend, Phong>; }
-
-// Indexed by texture mode (none, nearest, linear) * 8 + perspective * 4 + blend * 2 + phong.
-const SpanFn kSpans[24] = {
-    Pick<0, false, false, false>(), Pick<0, false, false, true>(), Pick<0, false, true, false>(), Pick<0, false, true, true>(),
-    Pick<0, true, false, false>(), Pick<0, true, false, true>(), Pick<0, true, true, false>(), Pick<0, true, true, true>(),
-    Pick<1, false, false, false>(), Pick<1, false, false, true>(), Pick<1, false, true, false>(), Pick<1, false, true, true>(),
-    Pick<1, true, false, false>(), Pick<1, true, false, true>(), Pick<1, true, true, false>(), Pick<1, true, true, true>(),
-    Pick<2, false, false, false>(), Pick<2, false, false, true>(), Pick<2, false, true, false>(), Pick<2, false, true, true>(),
-    Pick<2, true, false, false>(), Pick<2, true, false, true>(), Pick<2, true, true, false>(), Pick<2, true, true, true>(),
-};
-
-void DrawTriangle(RasterState& s, const Prim& pr, int r0, int r1) {
-    int tex = (pr.flags & PrimTextured) ? 1 + s.texture_quality : 0;
-    SpanFn fn = kSpans[tex * 8 + ((pr.flags & PrimPerspective) ? 4 : 0) + ((pr.flags & PrimBlend) ? 2 : 0) +
-                       ((pr.flags & PrimPhong) ? 1 : 0)];
+// Rows r0 .. r1 of a triangle, one span each.
+template <class Gather, int Tex, bool Persp, bool Blend, bool Phong>
+[[gnu::always_inline]] inline void TriRows(RasterState& s, const Prim& pr, int r0, int r1) {
+    const SpanSetup su{pr,
+                       Tex ? &s.textures[size_t(pr.tex)] : nullptr,
+                       s.materials[pr.material],
+                       Phong ? &s.phong[size_t(pr.phong)] : nullptr,
+                       s.fog, s.fog_r, s.fog_g, s.fog_b};
     const float x0 = pr.x[0], y0 = pr.y[0], x1 = pr.x[1], y1 = pr.y[1], x2 = pr.x[2], y2 = pr.y[2];
     // Each edge is walked from its upper end, the same way in both triangles that share it,
     // so neighbours meet without gaps or double-drawn pixels.
@@ -327,8 +327,60 @@ void DrawTriangle(RasterState& s, const Prim& pr, int r0, int r1) {
         float cl = std::ceil(left), cr = std::ceil(right);
         int ixs = cl > float(s.clip_l) ? int(cl) : s.clip_l;
         int ixe = cr < float(s.clip_r) ? int(cr) : s.clip_r;
-        if (ixs < ixe) fn(s, pr, y, ixs, ixe);
+        if (ixs < ixe) TriSpan<Gather, Tex, Persp, Blend, Phong>(s, su, y, ixs, ixe);
     }
+}
+
+using RowsFn = void (*)(RasterState&, const Prim&, int r0, int r1);
+
+// Every variant is built twice, plain and for AVX2, and the table for the processor is
+// picked at load time. Both give the same pixels: no fused multiply-add, the same
+// operations in the same order, the same texels.
+template <int Tex, bool Persp, bool Blend, bool Phong>
+void PlainRows(RasterState& s, const Prim& pr, int r0, int r1) {
+    TriRows<PlainGather, Tex, Persp, Blend, Phong>(s, pr, r0, r1);
+}
+#if SPAN_AVX2
+template <int Tex, bool Persp, bool Blend, bool Phong>
+[[gnu::target("avx2")]] void Avx2Rows(RasterState& s, const Prim& pr, int r0, int r1) {
+    TriRows<Avx2Gather, Tex, Persp, Blend, Phong>(s, pr, r0, r1);
+}
+#endif
+
+template <bool Avx2, int Tex, bool Persp, bool Blend, bool Phong>
+constexpr RowsFn Pick() {
+#if SPAN_AVX2
+    if constexpr (Avx2) return &Avx2Rows<Tex, Persp, Blend, Phong>;
+#endif
+    return &PlainRows<Tex, Persp, Blend, Phong>;
+}
+
+// Indexed by texture mode (none, nearest, linear) * 8 + perspective * 4 + blend * 2 + phong.
+template <bool Avx2>
+constexpr RowsFn kTriangles[24] = {
+    Pick<Avx2, 0, false, false, false>(), Pick<Avx2, 0, false, false, true>(), Pick<Avx2, 0, false, true, false>(), Pick<Avx2, 0, false, true, true>(),
+    Pick<Avx2, 0, true, false, false>(), Pick<Avx2, 0, true, false, true>(), Pick<Avx2, 0, true, true, false>(), Pick<Avx2, 0, true, true, true>(),
+    Pick<Avx2, 1, false, false, false>(), Pick<Avx2, 1, false, false, true>(), Pick<Avx2, 1, false, true, false>(), Pick<Avx2, 1, false, true, true>(),
+    Pick<Avx2, 1, true, false, false>(), Pick<Avx2, 1, true, false, true>(), Pick<Avx2, 1, true, true, false>(), Pick<Avx2, 1, true, true, true>(),
+    Pick<Avx2, 2, false, false, false>(), Pick<Avx2, 2, false, false, true>(), Pick<Avx2, 2, false, true, false>(), Pick<Avx2, 2, false, true, true>(),
+    Pick<Avx2, 2, true, false, false>(), Pick<Avx2, 2, true, false, true>(), Pick<Avx2, 2, true, true, false>(), Pick<Avx2, 2, true, true, true>(),
+};
+
+bool HaveAvx2() {
+#if SPAN_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+const RowsFn* const kTrianglesHere = HaveAvx2() ? kTriangles<true> : kTriangles<false>;
+
+void DrawTriangle(RasterState& s, const Prim& pr, int r0, int r1) {
+    int tex = (pr.flags & PrimTextured) ? 1 + s.texture_quality : 0;
+    kTrianglesHere[tex * 8 + ((pr.flags & PrimPerspective) ? 4 : 0) + ((pr.flags & PrimBlend) ? 2 : 0) +
+                   ((pr.flags & PrimPhong) ? 1 : 0)](s, pr, r0, r1);
 }
 
 void PlotPixel(RasterState& s, const Prim& pr, int x, int y, float t) {
