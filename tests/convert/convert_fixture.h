@@ -109,6 +109,27 @@ protected:
         EditorSceneTest::SetUp();
         ConverterWaitLimitMs = CONVERTER_WAIT_LIMIT_MS;
     }
+    // The editor's scene without its grid and axes, from a camera at `eye` looking along
+    // `dir` (up `up`) and lit by one white light along `sun`, drawn into a golden-test
+    // target over a dark blue background.
+    void DrawLitScene(rm::Vector eye, rm::Vector dir, rm::Vector up, rm::Vector sun, float light,
+                      dd::SurfaceRef& surface) {
+        rm::Frame* scene = Context()->scene.get();
+        scene->DeleteChild(GridFrame.get());
+        scene->DeleteChild(AxisFrame.get());
+        Context()->camera->SetPosition(scene, eye.x, eye.y, eye.z);
+        Context()->camera->SetOrientation(scene, dir.x, dir.y, dir.z, up.x, up.y, up.z);
+        rm::Ref<rm::Frame> lamp = rm::CreateFrame(scene);
+        lamp->SetOrientation(scene, sun.x, sun.y, sun.z, 0, 1, 0);
+        lamp->AddLight(rm::CreateLightRGB(rm::LightType::Directional, light, light, light).get());
+        rm::Ref<rm::Device> device;
+        rm::Ref<rm::Viewport> viewport;
+        ASSERT_NO_FATAL_FAILURE(render_test::CreateGoldenTarget(Context()->camera.get(), surface, device, viewport));
+        scene->SetSceneBackground(0xFF203040);
+        ASSERT_EQ(viewport->Clear(rm::ClearTarget | rm::ClearZBuffer), rm::Ok);
+        ASSERT_EQ(viewport->Render(scene), rm::Ok);
+        ASSERT_EQ(device->Update(), rm::Ok);
+    }
     std::string MakeJpeg(const std::string& path, int w, int h) {
         const std::vector<uint8_t> rgb = TestPicture(w, h);
         EXPECT_TRUE(stbi_write_jpg(path.c_str(), w, h, 3, rgb.data(), 90));

@@ -171,21 +171,8 @@ TEST_F(ConvertTest, DialogLoadsTheConvertedModelIntoTheScene) {
     const rm::Vector size = GetObjectSize(ObjectFrame[slot].get());
     const float r = std::max({size.x, size.y, size.z});
     ASSERT_GT(r, 0);
-    Context()->scene->DeleteChild(GridFrame.get());
-    Context()->scene->DeleteChild(AxisFrame.get());
-    Context()->camera->SetPosition(Context()->scene.get(), 0, r, -2 * r);
-    Context()->camera->SetOrientation(Context()->scene.get(), 0, -1, 2, 0, 2, 1);
-    rm::Ref<rm::Frame> sun = rm::CreateFrame(Context()->scene.get());
-    sun->SetOrientation(Context()->scene.get(), 0.5f, -0.5f, 1, 0, 1, 0);
-    sun->AddLight(rm::CreateLightRGB(rm::LightType::Directional, 0.8f, 0.8f, 0.8f).get());
     dd::SurfaceRef surface;
-    rm::Ref<rm::Device> device;
-    rm::Ref<rm::Viewport> viewport;
-    ASSERT_NO_FATAL_FAILURE(render_test::CreateGoldenTarget(Context()->camera.get(), surface, device, viewport));
-    Context()->scene->SetSceneBackground(0xFF203040);
-    ASSERT_EQ(viewport->Clear(rm::ClearTarget | rm::ClearZBuffer), rm::Ok);
-    ASSERT_EQ(viewport->Render(Context()->scene.get()), rm::Ok);
-    ASSERT_EQ(device->Update(), rm::Ok);
+    ASSERT_NO_FATAL_FAILURE(DrawLitScene({0, r, -2 * r}, {0, -1, 2}, {0, 2, 1}, {0.5f, -0.5f, 1}, 0.8f, surface));
     render_test::ExpectGolden(*surface, "imported_3ds", "convert", {0x203040, 300});
 }
 
