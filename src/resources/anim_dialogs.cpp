@@ -26,7 +26,7 @@ void RegisterAnimDialogs() {
             {ControlKind::PushButton, ui::IdCancel, "Cancel", 80, 38, 50, 14, 0},
         }});
     ui::RegisterDialogTemplate(DialogDef{
-        "FOG", "Fog Interpolation", 0, 0, 268, 170,
+        "FOG", "Fog Interpolation", 0, 0, 280, 170,
         {
             Label("Key #    Fog begin   Fog end  ", 8, 6, 150),
             {ControlKind::ListBox, IDC_FOG_LIST, "", 8, 16, 150, 120, 0},
@@ -38,14 +38,14 @@ void RegisterAnimDialogs() {
             Field(IDC_FOG_BEGIN, 210, 34, 50),
             Label("Fog End", 166, 54, 40),
             Field(IDC_FOG_END, 210, 52, 50),
-            {ControlKind::AutoCheckBox, IDC_FOG_HAS_COLOR, "Fog Color", 166, 72, 44, 10, 0},
-            Button(IDC_FOG_CHOOSE_COLOR, ">>", 212, 70, 20),
-            {ControlKind::Swatch, IDC_FOG_SWATCH, "", 236, 70, 24, 12, 0},
+            {ControlKind::AutoCheckBox, IDC_FOG_HAS_COLOR, "Fog Color", 166, 72, 52, 10, 0},
+            Button(IDC_FOG_CHOOSE_COLOR, ">>", 222, 70, 20),
+            {ControlKind::Swatch, IDC_FOG_SWATCH, "", 246, 70, 24, 12, 0},
             {ControlKind::AutoCheckBox, IDC_FOG_ANIMATE, "Animate Fog", 166, 92, 90, 10, 0},
             {ControlKind::AutoRadioButton, IDC_FOG_OPEN, "Open", 166, 108, 40, 10, ui::StyleGroupStart},
             {ControlKind::AutoRadioButton, IDC_FOG_CLOSED, "Closed", 210, 108, 44, 10, 0},
-            {ControlKind::DefPushButton, ui::IdOk, "OK", 150, 148, 50, 14, 0},
-            {ControlKind::PushButton, ui::IdCancel, "Cancel", 210, 148, 50, 14, 0},
+            {ControlKind::DefPushButton, ui::IdOk, "OK", 166, 142, 50, 14, 0},
+            {ControlKind::PushButton, ui::IdCancel, "Cancel", 222, 142, 50, 14, 0},
         }});
     ui::RegisterDialogTemplate(DialogDef{
         "SCENESETUP", "Scene Setup", 0, 0, 296, 206,

@@ -157,3 +157,32 @@ TEST_F(AppTest, ChooseFileRemembersTheDirectoryAndReturnsTheCurrentPathOnCancel)
     EXPECT_EQ(headless::FileChoosers()[2].request.start_dir, "/data/scenes/");   // LastDirectory
     EXPECT_EQ(LastDirectory, "/m/");
 }
+
+// Two controls a user can click or type into never share a place in any dialog: one
+// would hide the other (hidden controls and the boxes that frame a group aside).
+TEST_F(AppTest, NoDialogPutsTwoControlsOnTheSamePlace) {
+    auto takes_input = [](const ui::ControlDef& c) {
+        if (c.style & ui::StyleHidden) return false;
+        switch (c.kind) {
+        case ui::ControlKind::Static:
+        case ui::ControlKind::GroupBox:
+        case ui::ControlKind::Picture:
+        case ui::ControlKind::Progress: return false;
+        default: return true;
+        }
+    };
+    const std::vector<std::string> names = ui::DialogTemplateNames();
+    ASSERT_GT(names.size(), 20u);
+    for (const std::string& name : names) {
+        const std::vector<ui::ControlDef>& controls = ui::FindDialogTemplate(name)->controls;
+        for (size_t i = 0; i < controls.size(); ++i)
+            for (size_t j = i + 1; j < controls.size(); ++j) {
+                const ui::ControlDef &a = controls[i], &b = controls[j];
+                if (!takes_input(a) || !takes_input(b)) continue;
+                const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                                   b.y + b.height <= a.y;
+                EXPECT_TRUE(apart) << name << ": control " << a.id << " \"" << a.text << "\" and " << b.id << " \""
+                                   << b.text << "\"";
+            }
+    }
+}

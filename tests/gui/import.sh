@@ -52,7 +52,11 @@ for _ in 1 2 3; do
   TRIES=50 shot_until typed typed && break
 done
 typed || fail "the chooser's name field took no text"
-xdotool key Return
+# The field sees keys once a frame: Enter is held across frames, or its press and
+# release could fall between two of them.
+xdotool keydown Return
+sleep 0.5
+xdotool keyup Return
 has_cube() { [ "$(red "$1")" -gt 2000 ]; }
 TRIES=150 shot_until loaded has_cube loaded || fail "no red cube in the picture ($(red loaded) red pixels)"
 [ -z "$(ls -A "$OUT/models" | grep -v '^cube\.\(obj\|mtl\)$')" ] || fail "something was written beside the model"

@@ -25,6 +25,12 @@ constexpr int kMaxMessagesPerRound = 100;
 
 void RegisterDialogTemplate(const DialogDef& def) { s_templates[def.name] = def; }
 
+std::vector<std::string> DialogTemplateNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, def] : s_templates) names.push_back(name);
+    return names;
+}
+
 const DialogDef* FindDialogTemplate(const std::string& name) {
     auto it = s_templates.find(name);
     return it == s_templates.end() ? nullptr : &it->second;

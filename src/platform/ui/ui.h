@@ -204,6 +204,7 @@ struct DialogDef {
 };
 void RegisterDialogTemplate(const DialogDef& def);
 const DialogDef* FindDialogTemplate(const std::string& name);
+std::vector<std::string> DialogTemplateNames();
 // Dialog units to pixels (4 horizontal and 8 vertical units per character cell).
 Rect DialogUnitsToPixels(int x, int y, int width, int height);
 
