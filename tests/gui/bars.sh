@@ -12,12 +12,7 @@ source "$(dirname "$0")/lib.sh"
 gui_begin "gui bars"
 start_xvfb
 
-export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
-"$MRVX" "$DEMO" >"$OUT/mrvx.log" 2>&1 &
-MRVX_PID=$!
-
-find_window "$MRVX_PID"
-wait_size 800 600
+start_mrvx "$DEMO"
 TRIES=50
 
 # The key bar is 54 pixels high (33 dialog units of 13/8 pixels) along the bottom; its

@@ -11,12 +11,7 @@ source "$(dirname "$0")/lib.sh"
 gui_begin "gui files"
 start_xvfb
 
-export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
-"$MRVX" >"$OUT/mrvx.log" 2>&1 &
-MRVX_PID=$!
-
-find_window "$MRVX_PID"
-wait_size 800 600
+start_mrvx
 shot_until start drawn start 800 600 ||
   fail "drawn area is $(drawn_size start), expected 800 600 with a menu bar over the picture"
 grid_drawn() { [ "$(lit start 600 200 $((X + 100)) $((Y + 380)))" -gt 2000 ]; }
@@ -53,10 +48,7 @@ quit_mrvx
 # The demo scene's files copied from the used-file list. The dialog stands in the middle
 # of the 800 x 600 picture; its target field, Copy button and bar are placed by the
 # template (6 x 13 pixels to 4 x 8 dialog units).
-"$MRVX" "$(dirname "$MRVX")/demo.scn" >"$OUT/mrvx.log" 2>&1 &
-MRVX_PID=$!
-find_window "$MRVX_PID"
-wait_size 800 600
+start_mrvx "$(dirname "$MRVX")/demo.scn"
 shot_until start drawn start 800 600 || fail "the demo scene was not drawn"
 open_from_file_menu 9 demo_files
 mkdir -p "$OUT/copied"

@@ -24,6 +24,15 @@ gui_cleanup() {
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
 }
+# Starts mrvx windowed with the given arguments, its settings in OUT, and waits for its
+# 800 x 600 window.
+start_mrvx() {  # arguments...
+  export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
+  "$MRVX" "$@" >"$OUT/mrvx.log" 2>&1 &
+  MRVX_PID=$!
+  find_window "$MRVX_PID"
+  wait_size 800 600
+}
 # Ends the program as a window manager's close does; it must go within ten seconds, with
 # exit code 0.
 quit_mrvx() {

@@ -13,12 +13,7 @@ source "$(dirname "$0")/lib.sh"
 gui_begin "gui mouse"
 start_xvfb
 
-export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
-"$MRVX" "$DEMO" >"$OUT/mrvx.log" 2>&1 &
-MRVX_PID=$!
-
-find_window "$MRVX_PID"
-wait_size 800 600
+start_mrvx "$DEMO"
 
 # Pixels of the red overlay text that differ between two screenshots inside a
 # rectangle (the picture behind the text changes as the camera turns).

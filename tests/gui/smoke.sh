@@ -13,12 +13,7 @@ source "$(dirname "$0")/lib.sh"
 gui_begin "gui smoke"
 start_xvfb
 
-export MRVX_WINDOWED=1 SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$OUT/config" XDG_DATA_HOME="$OUT/data"
-"$MRVX" >"$OUT/mrvx.log" 2>&1 &
-MRVX_PID=$!
-
-find_window "$MRVX_PID"
-wait_size 800 600
+start_mrvx
 shot_until start drawn start 800 600 ||
   fail "drawn area is $(drawn_size start), expected 800 600 with a menu bar over the picture"
 
