@@ -79,13 +79,19 @@ bool Run(const std::vector<std::string>& argv) {
     return pid > 0 && sys::WaitProcess(pid, 600000, &code) && code == 0;
 }
 
+void CopyProjectFiles(const Project& p, const fs::path& to, fs::copy_options how) {
+    for (const fs::path& f : p.files) fs::copy_file(f, to / f.filename(), how);
+}
+
+// The copy removes its previous copy and writes new files; the package run below does the
+// same, so both pay for the same removal and neither replaces a file.
 void BM_CopyProjectFiles(benchmark::State& state) {
     const Project& p = TheProject();
     const fs::path to = p.dir / "copy";
     for (auto _ : state) {
         fs::remove_all(to);
         fs::create_directories(to);
-        for (const fs::path& f : p.files) fs::copy_file(f, to / f.filename());
+        CopyProjectFiles(p, to, fs::copy_options::none);
     }
     fs::remove_all(to);
     state.SetBytesProcessed(state.iterations() * p.bytes);
@@ -95,9 +101,35 @@ void BM_ToolPackage(benchmark::State& state) {
     const Project& p = TheProject();
     const std::string out = (p.dir / "big.scr").string();
     for (auto _ : state) {
+        fs::remove(out);
         if (!Run({MRVX_TOOL, "package", p.scene.string(), "--info", p.info.string(), "-o", out}))
             state.SkipWithError("mrvx-tool package failed");
     }
+    state.SetBytesProcessed(state.iterations() * p.bytes);
+}
+
+// Replacing existing files: the copy truncates and rewrites its previous copies, the
+// package run renames a new package over the previous one. On ext4 both make the kernel
+// start writing the new data out at once, so an interrupted replace cannot leave an
+// empty file where the old one was.
+void BM_CopyOverProjectFiles(benchmark::State& state) {
+    const Project& p = TheProject();
+    const fs::path to = p.dir / "copy-over";
+    fs::create_directories(to);
+    CopyProjectFiles(p, to, fs::copy_options::none);
+    for (auto _ : state) CopyProjectFiles(p, to, fs::copy_options::overwrite_existing);
+    fs::remove_all(to);
+    state.SetBytesProcessed(state.iterations() * p.bytes);
+}
+
+void BM_ToolPackageOverPackage(benchmark::State& state) {
+    const Project& p = TheProject();
+    const std::string out = (p.dir / "big-over.scr").string();
+    for (auto _ : state) {
+        if (!Run({MRVX_TOOL, "package", p.scene.string(), "--info", p.info.string(), "-o", out}))
+            state.SkipWithError("mrvx-tool package failed");
+    }
+    fs::remove(out);
     state.SetBytesProcessed(state.iterations() * p.bytes);
 }
 
@@ -120,3 +152,5 @@ void BM_ToolExtract(benchmark::State& state) {
 BENCHMARK(BM_CopyProjectFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToolPackage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToolExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopyOverProjectFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToolPackageOverPackage)->Unit(benchmark::kMillisecond)->UseRealTime();

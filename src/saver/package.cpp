@@ -4,12 +4,16 @@
 #include "saver/saver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <system_error>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include "anim/anim.h"
 #include "app/helpers.h"
@@ -427,6 +431,37 @@ static std::string WithoutTrailingSlash(std::string dir) {
     return dir;
 }
 
+// Creates one file of the package exclusively in dir and copies its body; made says
+// whether the file now exists, so a failure can take back what it made.
+static bool WritePackageFile(int dir, int fd, const PackageFile& f, const std::string& target_dir, char& made,
+                             std::string& error) {
+    int out = openat(dir, f.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) {
+        error = f.name + (errno == EEXIST ? std::string(" already exists in ") + target_dir
+                                          : std::string(": ") + std::strerror(errno));
+        return false;
+    }
+    made = 1;
+    std::string why;
+    bool ok = sys::CopyBytes(fd, f.offset, out, f.size, why);
+    if (close(out) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) error = f.name + " " + why;
+    return ok;
+}
+
+// Copying inside the page cache is bound by the processor and the files are independent,
+// so a large package is written by a few threads at once, largest files first.
+static int ExtractThreads(const PackageIndex& index) {
+    uint64_t total = 0;
+    for (const PackageFile& f : index.files) total += f.size;
+    if (total < (32u << 20)) return 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::min<size_t>({cores, 4, index.files.size()}));
+}
+
 bool WritePackageFiles(int fd, const PackageIndex& index, const std::string& target_dir, std::string& error) {
     // The directory itself is never reached through a link, nor is any file in it.
     int dir = open(WithoutTrailingSlash(target_dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -439,32 +474,38 @@ bool WritePackageFiles(int fd, const PackageIndex& index, const std::string& tar
             return error = f.name + " already exists in " + target_dir, false;
         }
     }
-    std::vector<std::string> written;
-    bool ok = true;
-    for (const PackageFile& f : index.files) {
-        int out = openat(dir, f.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (out < 0) {
-            error = f.name + (errno == EEXIST ? std::string(" already exists in ") + target_dir
-                                              : std::string(": ") + std::strerror(errno));
-            ok = false;
-            break;
+    std::vector<size_t> order(index.files.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return index.files[a].size > index.files[b].size; });
+    std::vector<char> made(index.files.size(), 0);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex error_lock;
+    auto work = [&] {
+        for (size_t n; !failed && (n = next++) < order.size();) {
+            const size_t i = order[n];
+            std::string why;
+            if (WritePackageFile(dir, fd, index.files[i], target_dir, made[i], why)) continue;
+            std::lock_guard<std::mutex> hold(error_lock);
+            if (!failed.exchange(true)) error = why;
         }
-        written.push_back(f.name);
-        std::string why;
-        ok = sys::CopyBytes(fd, f.offset, out, f.size, why);
-        if (close(out) != 0 && ok) {
-            why = std::strerror(errno);
-            ok = false;
-        }
-        if (!ok) {
-            error = f.name + " " + why;
-            break;
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < ExtractThreads(index); ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;   // fewer threads only make it slower
         }
     }
-    if (!ok)
-        for (const std::string& name : written) unlinkat(dir, name.c_str(), 0);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (failed)
+        for (size_t i = 0; i < made.size(); ++i)
+            if (made[i]) unlinkat(dir, index.files[i].name.c_str(), 0);
     close(dir);
-    return ok;
+    return !failed;
 }
 
 int ExtractPackage(const std::string& package_path, const std::string& target_dir, int skip_runtime) {

@@ -161,3 +161,30 @@ TEST_F(HostileTest, PlayerOfAGoodPackageRemovesItsPrivateDirectoryWhenItQuits) {
     EXPECT_TRUE(headless::MessageTexts().empty());
     EXPECT_TRUE(fs::is_empty(root / "tmp"));
 }
+
+// A large package is written by several threads: it still arrives byte for byte, and one
+// that is cut short under the extractor leaves none of its files behind.
+TEST_F(HostileTest, ALargePackageExtractsWholeOrNotAtAll) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 6; ++i) {
+        std::string body((6u << 20) + 977 * i, '\0');
+        for (size_t k = 0; k < body.size(); ++k) body[k] = char((k * 7 + i * 13 + k / 4096) % 253);
+        entries.push_back({"part" + std::to_string(i) + ".bin", uint32_t(body.size()), body});
+    }
+    const std::string package = MakePackage({"", entries, {}, 0, 0, ""});
+    RuntimeSize = RuntimeBytes();
+    ASSERT_EQ(ExtractPackage(package, TempDir, 1), 1);
+    for (const Entry& e : entries) EXPECT_TRUE(Read(TempDir + e.name) == e.body) << e.name;
+    for (const Entry& e : entries) fs::remove(TempDir + e.name);
+
+    int fd = open(package.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    PackageIndex index;
+    std::string error;
+    ASSERT_TRUE(ReadPackageIndex(fd, RuntimeBytes(), index, error)) << error;
+    ASSERT_EQ(truncate(package.c_str(), off_t(fs::file_size(package) - 5)), 0);
+    EXPECT_FALSE(WritePackageFiles(fd, index, TempDir, error));
+    close(fd);
+    EXPECT_EQ(error, "part5.bin ends before its size");
+    EXPECT_TRUE(fs::is_empty(TempDir));
+}

@@ -71,4 +71,16 @@ cut.scn --mode 640x480x32 --seconds 1 -o keep.mp4|cut.scn:
 demo.scn --mode 640x480x32 --seconds 1 -o movie.xyz|no movie format
 demo.scn --mode 640x480x32 --seconds 1 -o nodir/keep.mp4|cannot create a file beside it
 EOF
+# FFmpeg is opened when a movie is made: one that cannot be loaded is named, and nothing
+# is written.
+soname=$(ldconfig -p | grep -o 'libavformat\.so\.[0-9]*' | head -1)
+[ -n "$soname" ] || fail "no libavformat in the loader's cache"
+mkdir broken && : > "broken/$soname"
+before=$(ls -A | sort)
+msg=$(LD_LIBRARY_PATH="$PWD/broken" "$tool" movie demo.scn --mode 640x480x32 --seconds 1 -o keep.mp4 2>&1); rc=$?
+[ $rc -eq 1 ] || fail "a broken $soname gave exit code $rc: $msg"
+echo "$msg" | grep -qF "cannot load $soname" || fail "a broken $soname was not named: $msg"
+[ "$(ls -A | sort)" = "$before" ] || fail "a broken $soname left files: $(ls -A)"
+[ "$(cat keep.mp4)" = "an older movie" ] || fail "a broken $soname changed an existing movie"
+
 echo "movie_cli: passed"

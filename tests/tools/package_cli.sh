@@ -26,6 +26,9 @@ lean="$build/mrvx-runtime"
 [ -f "$lean" ] || fail "no runtime without debug information beside the program"
 readelf -S "$lean" | grep -q '\.debug_' && fail "$lean carries debug information"
 readelf -S "$lean" | grep -q '\.mrvx_stamp' || fail "$lean has no stamp slot"
+# It opens FFmpeg and FluidSynth only when a clip or MIDI music plays, so it starts fast
+# and plays everything else where they are missing.
+readelf -d "$lean" | grep -E 'NEEDED.*(libav|libsw|fluidsynth)' && fail "$lean needs media libraries to start"
 runtime=$(stat -c %s "$lean")
 [ "$runtime" -lt "$(stat -c %s "$build/mrvx")" ] || fail "the runtime is no smaller than the program"
 [ "$(stat -c %s "$out/demo.scr")" -gt "$runtime" ] || fail "package no larger than its runtime"

@@ -10,6 +10,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/av/libs.h"
+
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -181,6 +183,7 @@ static Clip* Fail(Clip* c, std::string& error, const std::string& why) {
 }
 
 Clip* OpenClip(const std::string& path, Pixels format, ClipInfo& info, std::string& error) {
+    if (!LoadFfmpeg(error)) return nullptr;
     av_log_set_level(AV_LOG_FATAL);
     auto* c = new Clip;
     c->pixels = format;

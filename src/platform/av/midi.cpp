@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/av/av.h"
+#include "platform/av/libs.h"
 #include "platform/sys/sys.h"
 
 namespace av {
@@ -73,6 +74,8 @@ int Open(const std::string& path, const std::string& alias) {
     if (!IsMidiFile(path)) return sys::IsRegularFile(path) ? MCI_ERROR_NOT_MIDI : MCI_ERROR_FILE_NOT_FOUND;
     const std::string font = FindSoundFont();
     if (font.empty()) return MCI_ERROR_NO_SOUNDFONT;
+    std::string unloadable;
+    if (!LoadFluidSynth(unloadable)) return MCI_ERROR_DEVICE;
     QuietLogs();
     Sequencer seq;
     seq.settings = new_fluid_settings();

@@ -9,6 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/av/libs.h"
+
 namespace av {
 
 struct Movie {
@@ -44,6 +46,8 @@ static const AVCodec* MovieEncoder() {
 }
 
 std::string MovieCodecName() {
+    std::string error;
+    if (!LoadFfmpeg(error)) return "none";
     const AVCodec* c = MovieEncoder();
     return c ? avcodec_get_name(c->id) : "none";
 }
@@ -89,6 +93,7 @@ Movie* OpenMovie(const std::string& path, const std::string& container_name, int
         error = "a movie needs an even, positive size and a positive frame rate";
         return nullptr;
     }
+    if (!LoadFfmpeg(error)) return nullptr;
     const AVOutputFormat* container = av_guess_format(nullptr, container_name.c_str(), nullptr);
     if (!container) {
         error = "no movie format goes by that name's extension (use .mp4)";

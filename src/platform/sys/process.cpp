@@ -2,9 +2,13 @@
 // shell, so text from scenes or settings cannot inject commands.
 #include "platform/sys/sys.h"
 
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -59,20 +63,32 @@ bool ProcessRunning(pid_t pid) {
 
 bool WaitProcess(pid_t pid, uint32_t timeout_ms, int* exit_code) {
     if (pid <= 0) return false;
+    // A pidfd wakes us the moment the child ends; without one (older kernels) we look
+    // every 10 ms, which costs a short command up to that much.
+    const int ended = int(syscall(SYS_pidfd_open, pid, 0));
     const uint32_t start = Milliseconds();
+    bool reaped = false;
     for (;;) {
         int status;
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) {
             if (exit_code) *exit_code = ExitCodeOf(status);
-            return true;
+            reaped = true;
+            break;
         }
-        if (r < 0 && errno != EINTR) return false;   // not our child, or reaped already
+        if (r < 0 && errno != EINTR) break;   // not our child, or reaped already
         uint32_t elapsed = Milliseconds() - start;
-        if (elapsed >= timeout_ms) return false;
+        if (elapsed >= timeout_ms) break;
         uint32_t left = timeout_ms - elapsed;
-        SleepMilliseconds(left < 10 ? left : 10);
+        if (ended >= 0) {
+            pollfd watch{ended, POLLIN, 0};
+            poll(&watch, 1, int(std::min<uint32_t>(left, INT32_MAX)));
+        } else {
+            SleepMilliseconds(left < 10 ? left : 10);
+        }
     }
+    if (ended >= 0) close(ended);
+    return reaped;
 }
 
 bool OpenDocument(const std::string& path_or_url) {

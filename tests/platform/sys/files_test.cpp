@@ -2,6 +2,7 @@
 #include "platform/sys/scratch.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -188,6 +189,41 @@ TEST(CopyFileNew, CopiesButNeverOverwrites) {
     EXPECT_FALSE(sys::CopyFileNew(s.dir(), s / "dst3"));
     EXPECT_FALSE(sys::PathExists(s / "dst2"));
     EXPECT_FALSE(sys::PathExists(s / "dst3"));
+}
+
+// Every run lands whole after what out already holds, whatever the two offsets are within
+// a page and across the copy's 32 MB windows.
+TEST(CopyBytes, CopiesAnyRunToTheOutputsPosition) {
+    Scratch s;
+    std::string source((33u << 20) + 9000, '\0');
+    for (size_t i = 0; i < source.size(); ++i) source[i] = char((i * 31 + i / 4096) % 251);
+    WriteText(s / "src", source);
+    struct Case {
+        uint64_t offset, size;
+        size_t already;   // bytes out holds before the copy
+    };
+    for (const Case c : {Case{0, 8192, 0}, Case{4097, 10000, 3}, Case{4095, (32u << 20) + 4100, 1000},
+                         Case{100, 0, 7}, Case{0, source.size(), 0}}) {
+        SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.size));
+        WriteText(s / "out", std::string(c.already, 'h'));
+        int in = open((s / "src").c_str(), O_RDONLY | O_CLOEXEC);
+        int out = open((s / "out").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        std::string error;
+        EXPECT_TRUE(sys::CopyBytes(in, c.offset, out, c.size, error)) << error;
+        EXPECT_EQ(lseek(in, 0, SEEK_CUR), 0);
+        close(in);
+        close(out);
+        EXPECT_TRUE(ReadText(s / "out") == std::string(c.already, 'h') + source.substr(c.offset, c.size));
+    }
+
+    // A run past the input's end is refused.
+    int in = open((s / "src").c_str(), O_RDONLY | O_CLOEXEC);
+    int out = open((s / "out").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    std::string error;
+    EXPECT_FALSE(sys::CopyBytes(in, source.size() - 10, out, 11, error));
+    EXPECT_EQ(error, "ends before its size");
+    close(in);
+    close(out);
 }
 
 TEST(Directories, MakeAndChange) {
