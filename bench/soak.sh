@@ -9,10 +9,13 @@
 # then plays both side by side, each on its own Xvfb with SDL's disk audio driver, and
 # samples every 10 seconds: resident memory, open descriptors, threads, the size of the
 # private temporary directory. A screenshot every second tells which scene shows, by its
-# background colour. Prints the samples and a verdict: after the first minute resident
-# memory grows by less than 1 MB over the first minute's peak and descriptors, threads and
-# the temporary directory never exceed theirs; every scene was seen again and again; music
-# was heard; SIGTERM left no temporary directory behind.
+# background colour. Prints the samples and a verdict: of the samples after the first
+# minute, the median of the last third holds less than 1 MB more resident memory than the
+# median of the first third, and the median descriptors, threads and temporary bytes of
+# the last third are no more than the most seen in the first (they come and go with each
+# scene's clip and music; a single sample taken while a scene loads moves no median);
+# every scene was seen again and again; music was heard; SIGTERM left no temporary
+# directory behind.
 #
 # Usage: bench/soak.sh [DURATION] [BUILD_DIR]
 #   DURATION  minutes, or a number with s, m or h (default 10m)
@@ -230,21 +233,41 @@ for p in soak midi; do kill -TERM "${PID_OF[$p]}"; done
 verdict=0
 say() { echo "  $*"; }
 bad() { echo "  FAIL: $*"; verdict=1; }
-echo "verdict (first minute's peak -> peak after it):"
+echo "verdict (after the first minute, first third -> last third: the median of resident"
+echo "memory; the most descriptors, threads and temporary bytes -> their median; a leak"
+echo "raises the last third above the first, while a sample taken as a scene loads does not):"
 for p in soak midi; do
   ended=""
   for _ in $(seq 100); do kill -0 "${PID_OF[$p]}" 2>/dev/null || { ended=1; break; }; sleep 0.1; done
   [ -n "$ended" ] || bad "$p.scr did not end within 10 s of SIGTERM"
-  read -r base_rss base_fds base_thr base_tmp < <(awk -v p="$p" -v w="$WARMUP" '$2 == p && $1 <= w {
-      for (i = 3; i <= 6; ++i) if ($i > m[i]) m[i] = $i } END { print m[3], m[4], m[5], m[6] }' "$OUT/samples")
-  read -r rss fds thr tmp < <(awk -v p="$p" -v w="$WARMUP" '$2 == p && $1 > w {
-      for (i = 3; i <= 6; ++i) if ($i > m[i]) m[i] = $i } END { print m[3], m[4], m[5], m[6] }' "$OUT/samples")
+  read -r base_rss base_fds base_thr base_tmp rss fds thr tmp peak < <(awk -v p="$p" -v w="$WARMUP" '
+      function median(i, from, to,   a, k, j, m, t) {
+        for (k = from; k <= to; ++k) {
+          t = v[i, k]
+          for (j = ++m - 1; j >= 1 && a[j] > t; --j) a[j + 1] = a[j]
+          a[j + 1] = t
+        }
+        return a[int((m + 1) / 2)]
+      }
+      function highest(i, from, to,   k, m) {
+        m = v[i, from]
+        for (k = from + 1; k <= to; ++k) if (v[i, k] > m) m = v[i, k]
+        return m
+      }
+      $2 == p && $1 > w { ++n; for (i = 3; i <= 6; ++i) v[i, n] = $i; if ($3 > peak) peak = $3 }
+      END {
+        if (n < 6) { print "0 0 0 0 -1 -1 -1 -1 0"; exit }
+        t = int(n / 3)
+        print median(3, 1, t), highest(4, 1, t), highest(5, 1, t), highest(6, 1, t),
+              median(3, n - t + 1, n), median(4, n - t + 1, n), median(5, n - t + 1, n), median(6, n - t + 1, n), peak
+      }' "$OUT/samples")
+  [ "$rss" -ge 0 ] || bad "$p.scr: fewer than six samples after the first minute"
   grow=$((rss - base_rss))
-  say "$p.scr: rss $base_rss -> $rss kB ($grow kB), fds $base_fds -> $fds, threads $base_thr -> $thr, temp dir $base_tmp -> $tmp B"
+  say "$p.scr: rss $base_rss -> $rss kB ($grow kB, peak $peak kB), fds $base_fds -> $fds, threads $base_thr -> $thr, temp dir $base_tmp -> $tmp B"
   [ "$grow" -lt 1024 ] || bad "$p.scr: resident memory grew by $grow kB"
-  [ "$fds" -le "$base_fds" ] || bad "$p.scr: open descriptors grew from $base_fds to $fds"
-  [ "$thr" -le "$base_thr" ] || bad "$p.scr: threads grew from $base_thr to $thr"
-  [ "$tmp" -le "$base_tmp" ] || bad "$p.scr: the temporary directory grew from $base_tmp to $tmp bytes"
+  [ "$fds" -le "$base_fds" ] || bad "$p.scr: open descriptors grew from at most $base_fds to a median of $fds"
+  [ "$thr" -le "$base_thr" ] || bad "$p.scr: threads grew from at most $base_thr to a median of $thr"
+  [ "$tmp" -le "$base_tmp" ] || bad "$p.scr: the temporary directory grew from at most $base_tmp to a median of $tmp bytes"
   changes=$(wc -l <"$OUT/$p.scenes")
   rounds=$(awk '{ n[$2]++ } END { m = -1; for (s in n) if (m < 0 || n[s] < m) m = n[s]; print (length(n) == 3 ? m : 0) }' "$OUT/$p.scenes")
   say "$p.scr: $changes scene changes, each of the three scenes shown at least $rounds times"
